@@ -1,0 +1,11 @@
+# Turns the 2048-line BIP-39 word list into a C++ array.
+file(STRINGS ${IN} words)
+list(LENGTH words n)
+if(NOT n EQUAL 2048)
+  message(FATAL_ERROR "word list ${IN} has ${n} words, expected 2048")
+endif()
+set(body "")
+foreach(w IN LISTS words)
+  string(APPEND body "  \"${w}\",\n")
+endforeach()
+file(WRITE ${OUT} "// Generated from bip39-english.txt; do not edit.\n#include <array>\n#include <string_view>\nnamespace corvelle::crypto {\nextern const std::array<std::string_view, 2048> kBip39English;\nconst std::array<std::string_view, 2048> kBip39English = {\n${body}};\n}\n")
