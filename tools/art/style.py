@@ -24,6 +24,7 @@ API in short (all sizes in output pixels; every builder returns an `Art`):
                                  coordinates, `under` an opaque fill behind it
                                  (None = transparent).  art.svg() -> document.
   stack(w, h, *arts, under=None) several pictures of the same size, in order.
+  place(art, x, y, scale=1)      markup of a picture drawn inside another one.
 
   Colours: PAGE, PANEL, STRIPE, DIVIDER, LABEL, TEXT, MUTED, RED, GREEN,
            ORANGE, DARK_TEXT, ASSET_COLOURS{ticker: colour}.
@@ -128,6 +129,12 @@ class Art:
                 f'viewBox="0 0 {self.w} {self.h}">{back}{self.body}</svg>\n')
 
 
+def place(art, x, y, scale=1):
+    """Markup of another picture drawn with its top-left corner at (x, y)."""
+    k = f" scale({_num(scale)})" if scale != 1 else ""
+    return f'<g transform="translate({_num(x)} {_num(y)}){k}">{art.body}</g>'
+
+
 def stack(w, h, *arts, under=None):
     """Pictures of one size drawn over each other, first at the bottom."""
     for a in arts:
@@ -168,12 +175,16 @@ def path(d, fill=None, stroke=None, sw=LINE, extra=""):
             f'stroke-linejoin="round"{extra}/>')
 
 
+CAP_HEIGHT = 0.727  # Inter's capital height in ems
+
+
 def text(x, y, s, size=14, weight="medium", fill=TEXT, anchor="start", spacing=None):
-    """Text whose vertical centre is y; anchor is start, middle or end."""
+    """Text whose capitals are centred on y; anchor is start, middle or end."""
     ls = f' letter-spacing="{_num(spacing)}"' if spacing else ""
-    return (f'<text x="{_num(x)}" y="{_num(y)}" font-family="{FONT}" '
+    base = y + CAP_HEIGHT * size / 2
+    return (f'<text x="{_num(x)}" y="{_num(base)}" font-family="{FONT}" '
             f'font-weight="{WEIGHTS[weight]}" font-size="{_num(size)}" fill="{fill}" '
-            f'text-anchor="{anchor}" dominant-baseline="central"{ls}>{escape(s)}</text>')
+            f'text-anchor="{anchor}"{ls}>{escape(s)}</text>')
 
 
 # --- text measuring (advance widths from the font's hmtx table) --------------
@@ -453,7 +464,7 @@ def header(w=180, h=40, name="Corvelle"):
 def token_mark(size, colour, letter, under=None, ink=TEXT):
     """An asset's mark: a disc in its colour with the ticker's first letter."""
     body = circle(size / 2, size / 2, size / 2 - 0.5, fill=colour)
-    body += text(size / 2, size / 2 + size * 0.02, letter[:1].upper(), size * 0.5, "semibold", ink,
+    body += text(size / 2, size / 2, letter[:1].upper(), size * 0.5, "semibold", ink,
                  anchor="middle")
     return Art(size, size, body, under=under)
 
