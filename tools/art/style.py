@@ -29,7 +29,8 @@ API in short (all sizes in output pixels; every builder returns an `Art`):
   Colours: PAGE, PANEL, STRIPE, DIVIDER, LABEL, TEXT, MUTED, RED, GREEN,
            ORANGE, DARK_TEXT, ASSET_COLOURS{ticker: colour}.
   Shape:   RADIUS_PANEL (10), RADIUS_BUTTON (8), LINE (1), ICON_LINE (1.5).
-  Fonts:   FONT ("Inter"), weights "regular" | "medium" | "semibold".
+  Fonts:   FONT ("Inter Display", fonts-inter), weights "regular" | "medium" |
+           "semibold"; text_width() measures with the same font files.
 
   Buttons (opaque; `under` is the colour around the rounded shape, i.e. the
   button's highlight background: PANEL on a card, PAGE on the bare page):
@@ -104,13 +105,13 @@ RADIUS_BUTTON = 8
 LINE = 1
 ICON_LINE = 1.5
 
-FONT = "Inter"
+FONT = "Inter Display"  # Inter cut for display sizes; its widths match the screens' text layout
 WEIGHTS = {"regular": 400, "medium": 500, "semibold": 600, "bold": 700}
 _FONT_FILES = {
-    "regular": "Inter-Regular.otf",
-    "medium": "Inter-Medium.otf",
-    "semibold": "Inter-SemiBold.otf",
-    "bold": "Inter-Bold.otf",
+    "regular": "InterDisplay-Regular.otf",
+    "medium": "InterDisplay-Medium.otf",
+    "semibold": "InterDisplay-SemiBold.otf",
+    "bold": "InterDisplay-Bold.otf",
 }
 FONT_DIR = "/usr/share/fonts/opentype/inter"
 
@@ -329,8 +330,8 @@ def _label_group(cx, cy, label, size, weight, ink, icon_name, gap=None):
     """A label, optionally with a leading icon, centred as one group on (cx, cy)."""
     if not icon_name:
         return text(cx, cy, label, size, weight, ink, anchor="middle")
-    isz = round(size * 1.15)
-    gap = gap if gap is not None else max(4, round(size * 0.4))
+    isz = round(size * 1.1)
+    gap = gap if gap is not None else max(4, round(size * 0.35))
     tw = text_width(label, size, weight)
     left = cx - (isz + gap + tw) / 2
     return (icon(icon_name, left, cy - isz / 2, isz, ink, line=min(ICON_LINE, size / 9))
