@@ -1,0 +1,31 @@
+#include "eth/account.h"
+
+#include <stdexcept>
+
+#include "crypto/bip32.h"
+#include "crypto/bip39.h"
+#include "crypto/secp256k1.h"
+#include "eth/address.h"
+#include "eth/hex.h"
+
+namespace corvelle::eth {
+
+AccountKeys account_from_mnemonic(std::string_view phrase) {
+  if (!crypto::is_valid_mnemonic(phrase)) throw std::invalid_argument("recovery phrase is not valid");
+  // Seed, master and child keys wipe themselves when they go out of scope.
+  const crypto::Seed seed = crypto::mnemonic_to_seed(phrase);
+  const crypto::ExtendedKey key = crypto::derive_path(crypto::master_key(seed.span()), kAccountPath);
+  AccountKeys out;
+  out.private_key = to_hex_prefixed(key.key.span());
+  out.address = to_checksum(address_from_public_key(crypto::public_key(key.key.span())));
+  return out;
+}
+
+NewAccount create_account() {
+  NewAccount out;
+  out.mnemonic = crypto::generate_mnemonic(12);
+  out.keys = account_from_mnemonic(out.mnemonic);
+  return out;
+}
+
+}  // namespace corvelle::eth

@@ -1,0 +1,61 @@
+#include "eth/account.h"
+
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <sstream>
+#include <stdexcept>
+
+#include <nlohmann/json.hpp>
+
+#include "crypto/bip39.h"
+#include "eth/address.h"
+#include "support/paths.h"
+
+namespace {
+
+using namespace corvelle::eth;
+
+TEST(Account, DerivesVectorKeysAndAddresses) {
+  const auto cases = nlohmann::json::parse(corvelle::test::read_text(corvelle::test::fixture("bip39.json")));
+  ASSERT_FALSE(cases.empty());
+  for (const auto& c : cases) {
+    ASSERT_EQ(c["path"], std::string(kAccountPath));
+    const AccountKeys keys = account_from_mnemonic(c["mnemonic"].get<std::string>());
+    EXPECT_EQ(keys.private_key, c["private_key"].get<std::string>());
+    EXPECT_EQ(keys.address, c["address"].get<std::string>());
+  }
+}
+
+TEST(Account, InvalidPhraseIsRefusedWithoutEchoingIt) {
+  const std::string phrase = "legal winner thank year wave sausage worth useful legal Winner thank yellow";
+  try {
+    account_from_mnemonic(phrase);
+    FAIL() << "a phrase with a capital letter was accepted";
+  } catch (const std::invalid_argument& e) {
+    const std::string what = e.what();
+    for (const char* word : {"legal", "winner", "Winner", "yellow", "sausage"})
+      EXPECT_EQ(what.find(word), std::string::npos) << "the error text repeats the phrase";
+  }
+}
+
+TEST(Account, NewAccountRestoresToTheSameKeys) {
+  const NewAccount a = create_account();
+  const NewAccount b = create_account();
+  EXPECT_NE(a.mnemonic, b.mnemonic);
+  EXPECT_NE(a.keys.address, b.keys.address);
+  for (const auto& acc : {a, b}) {
+    std::istringstream words(acc.mnemonic);
+    int n = 0;
+    for (std::string w; words >> w;) ++n;
+    EXPECT_EQ(n, 12);
+    EXPECT_TRUE(corvelle::crypto::is_valid_mnemonic(acc.mnemonic));
+    EXPECT_TRUE(std::regex_match(acc.keys.private_key, std::regex("0x[0-9a-f]{64}")));
+    EXPECT_TRUE(is_checksum(acc.keys.address));
+    const AccountKeys restored = account_from_mnemonic(acc.mnemonic);
+    EXPECT_EQ(restored.private_key, acc.keys.private_key);
+    EXPECT_EQ(restored.address, acc.keys.address);
+  }
+}
+
+}  // namespace
