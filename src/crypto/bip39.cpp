@@ -45,6 +45,7 @@ std::string mnemonic_from_entropy(std::span<const std::uint8_t> entropy) {
   auto bit = [&](std::size_t i) { return i < entropy_bits ? bit_at(entropy, i) : bit_at(checksum, i - entropy_bits); };
 
   std::string phrase;
+  phrase.reserve(words * 9);  // longest word 8 letters and a space: no reallocation leaves copies behind
   for (std::size_t w = 0; w < words; ++w) {
     unsigned index = 0;
     for (std::size_t b = 0; b < kBitsPerWord; ++b) index = index << 1 | bit(w * kBitsPerWord + b);

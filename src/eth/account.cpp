@@ -5,6 +5,7 @@
 #include "crypto/bip32.h"
 #include "crypto/bip39.h"
 #include "crypto/secp256k1.h"
+#include "crypto/secret.h"
 #include "eth/address.h"
 #include "eth/hex.h"
 
@@ -16,7 +17,12 @@ AccountKeys account_from_mnemonic(std::string_view phrase) {
   const crypto::Seed seed = crypto::mnemonic_to_seed(phrase);
   const crypto::ExtendedKey key = crypto::derive_path(crypto::master_key(seed.span()), kAccountPath);
   AccountKeys out;
-  out.private_key = to_hex_prefixed(key.key.span());
+  // Built in place so that no freed temporary keeps a copy of the key text.
+  std::string hex = to_hex(key.key.span());
+  out.private_key.reserve(2 + hex.size());
+  out.private_key = "0x";
+  out.private_key += hex;
+  crypto::wipe(hex);
   out.address = to_checksum(address_from_public_key(crypto::public_key(key.key.span())));
   return out;
 }

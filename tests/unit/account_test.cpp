@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <regex>
 #include <sstream>
 #include <stdexcept>
 
@@ -50,7 +49,10 @@ TEST(Account, NewAccountRestoresToTheSameKeys) {
     for (std::string w; words >> w;) ++n;
     EXPECT_EQ(n, 12);
     EXPECT_TRUE(corvelle::crypto::is_valid_mnemonic(acc.mnemonic));
-    EXPECT_TRUE(std::regex_match(acc.keys.private_key, std::regex("0x[0-9a-f]{64}")));
+    EXPECT_TRUE(acc.keys.private_key.starts_with("0x"));
+    EXPECT_EQ(acc.keys.private_key.size(), 66u);
+    EXPECT_EQ(acc.keys.private_key.find_first_not_of("0123456789abcdef", 2), std::string::npos)
+        << "private key text is not 0x and lower-case hex";
     EXPECT_TRUE(is_checksum(acc.keys.address));
     const AccountKeys restored = account_from_mnemonic(acc.mnemonic);
     EXPECT_EQ(restored.private_key, acc.keys.private_key);
