@@ -1,5 +1,6 @@
 #include "eth/account.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 #include "crypto/bip32.h"
@@ -25,6 +26,22 @@ AccountKeys account_from_mnemonic(std::string_view phrase) {
   crypto::wipe(hex);
   out.address = to_checksum(address_from_public_key(crypto::public_key(key.key.span())));
   return out;
+}
+
+crypto::PrivateKey private_key_from_text(std::string_view text) {
+  if (text.starts_with("0x")) text.remove_prefix(2);
+  crypto::PrivateKey key;
+  Bytes bytes;
+  try {
+    bytes = from_hex(text);
+  } catch (const std::invalid_argument&) {
+    bytes.clear();
+  }
+  const bool ok = bytes.size() == key.size() && crypto::is_valid_private_key(bytes);
+  if (ok) std::copy(bytes.begin(), bytes.end(), key.data());
+  crypto::wipe(bytes);
+  if (!ok) throw std::invalid_argument("private key is not 32 bytes of hex forming a valid key");
+  return key;
 }
 
 NewAccount create_account() {

@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "crypto/secret.h"
+
 namespace corvelle::eth {
 
 inline constexpr std::string_view kAccountPath = "m/44'/60'/0'/0/0";
@@ -24,6 +26,11 @@ struct NewAccount {
 // is (nothing is trimmed or lower-cased); otherwise std::invalid_argument, whose text never
 // repeats the phrase.
 AccountKeys account_from_mnemonic(std::string_view phrase);
+
+// The 32 key bytes of a stored key text ("0x" and 64 hex digits; the prefix may be left out),
+// for signing. Throws std::invalid_argument, never repeating the text, when it is not a valid
+// secp256k1 private key.
+crypto::PrivateKey private_key_from_text(std::string_view text);
 
 // A fresh 12-word phrase from the operating system's random source, with its key and address.
 NewAccount create_account();

@@ -26,6 +26,20 @@ TEST(Account, DerivesVectorKeysAndAddresses) {
   }
 }
 
+TEST(Account, StoredKeyTextReadsBackToTheSigningKey) {
+  const auto v = nlohmann::json::parse(corvelle::test::read_text(corvelle::test::fixture("bip39.json")))[0];
+  const std::string text = v["private_key"];
+  for (const std::string& form : {text, text.substr(2)}) {
+    const auto key = private_key_from_text(form);
+    EXPECT_EQ(to_checksum(address_from_public_key(corvelle::crypto::public_key(key.span()))), v["address"]);
+  }
+  const std::string order = "fffffffffffffffffffffffffffffffebaaedce6af48a03bbfd25e8cd0364141";
+  for (const std::string& bad : {std::string(""), std::string("0x"), text.substr(0, 65), text + "0", text + "00",
+                                 "0x" + std::string(64, '0'), "0x" + order, text.substr(0, 65) + "g"}) {
+    EXPECT_THROW(private_key_from_text(bad), std::invalid_argument) << "key text of length " << bad.size();
+  }
+}
+
 TEST(Account, InvalidPhraseIsRefusedWithoutEchoingIt) {
   const std::string phrase = "legal winner thank year wave sausage worth useful legal Winner thank yellow";
   try {
