@@ -13,6 +13,10 @@ if (!process.argv[2]) {
 process.env.CORVELLE_DEVNET_STATE = path.join(dir, 'hardhat');
 process.env.HARDHAT_CONFIG = path.join(__dirname, 'hardhat.config.js');
 process.env.HARDHAT_DISABLE_TELEMETRY_PROMPT = 'true';
+// hardhat keeps a few files under the XDG folders; keep them inside <dir>.
+for (const [name, sub] of [['XDG_CONFIG_HOME', 'config'], ['XDG_CACHE_HOME', 'cache'], ['XDG_DATA_HOME', 'data']]) {
+  process.env[name] = path.join(dir, 'xdg', sub);
+}
 // The chain begins three days back so the seeded history (lib/seed.js) can be
 // spread over those days; the seed brings the clock back to now.
 const genesisTime = Math.floor(Date.now() / 1000) - 3 * 24 * 3600;

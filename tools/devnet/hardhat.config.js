@@ -29,6 +29,9 @@ module.exports = {
         accountsBalance: ACCOUNT_ETHER_WEI.toString(),
       },
       mining: { auto: true, interval: 0 },
+      // Without this every block is one second after the last, and a busy test
+      // run pushes the chain's clock minutes ahead of the wall clock.
+      allowBlocksWithSameTimestamp: true,
       initialDate: process.env.CORVELLE_DEVNET_GENESIS_DATE || undefined,
     },
   },
