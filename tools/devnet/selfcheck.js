@@ -91,6 +91,10 @@ test('a signed token transfer and an Ether transfer show in the explorer', async
       [tokenReceipt.hash, 'transfer(address _to, uint256 _value)', '0'],
     ],
   );
+  const paged = (sort, page, offset) =>
+    request(`${env.EXPLORER_URL}/api?module=account&action=txlist&address=${wallet.address}&page=${page}&offset=${offset}&sort=${sort}&apikey=${env.EXPLORER_KEY}`);
+  assert.deepEqual((await paged('asc', 1, 100)).json.result.map((r) => r.hash), [tokenReceipt.hash, ethReceipt.hash]);
+  assert.deepEqual((await paged('desc', 2, 1)).json.result.map((r) => r.hash), [tokenReceipt.hash]);
   const block = await provider.getBlock(ethReceipt.blockNumber);
   assert.equal(txlist.result[0].timeStamp, String(block.timestamp));
 

@@ -139,7 +139,7 @@ class Stage {
         const body = Buffer.concat(chunks);
         this._serve(service, classify, handle, req, res, body).catch((e) => {
           console.error(`${service}: ${e && e.stack ? e.stack : e}`);
-          if (!res.headersSent && !res.destroyed) send(res, { status: 500, body: JSON.stringify({ error: 'internal error' }) });
+          if (!res.headersSent && !res.destroyed) send(res, json(500, { error: 'internal error' }));
         });
       });
     };
@@ -172,7 +172,12 @@ class Stage {
     const fault = this.takeFault(service, { kind: info.kind, session }, req.url, bodyText);
     let reply = null;
     if (!fault || (!fault.canned && !fault.reset)) {
-      reply = await handle({ req, url, body: bodyText, info });
+      try {
+        reply = await handle({ req, url, body: bodyText, info });
+      } catch (e) {
+        console.error(`${service}: ${e && e.stack ? e.stack : e}`);
+        reply = json(500, { error: 'internal error' });
+      }
     } else if (fault.canned) {
       reply = cannedReply(fault);
     }
