@@ -38,7 +38,11 @@ tk::CanvasText message_line(Screen& s, double x, double y) {
 
 tk::Button image_button(Screen& s, const std::string& file, const Place& at, std::function<void()> command,
                         const ButtonLook& look) {
-  const tk::Photo& photo = s.load_images(file);
+  return image_button(s, s.load_images(file), at, std::move(command), look);
+}
+
+tk::Button image_button(Screen& s, const tk::Photo& photo, const Place& at, std::function<void()> command,
+                        const ButtonLook& look) {
   tk::Options options = {{"-image", photo.name()},
                          {"-borderwidth", 0},
                          {"-highlightbackground", look.beneath},
@@ -92,18 +96,20 @@ void show_normal_frame(Screen& s, const tk::CanvasImage& frame, const std::strin
   frame.set_image(s.images.at(normal_file));
 }
 
-void make_placeholder(Screen& s, const tk::Entry& entry, std::string placeholder) {
+void make_placeholder(Screen& s, const tk::Entry& entry, std::string placeholder, bool mask_typing) {
   entry.insert(0, placeholder);
-  s.bind(entry, "<FocusIn>", [entry, placeholder](const tk::Event&) {
+  s.bind(entry, "<FocusIn>", [entry, placeholder, mask_typing](const tk::Event&) {
     if (entry.get() == placeholder) {
       entry.erase(0, "end");
       entry.configure({{"-fg", "white"}});
+      if (mask_typing) entry.configure({{"-show", "*"}});
     }
   });
-  s.bind(entry, "<FocusOut>", [entry, placeholder](const tk::Event&) {
+  s.bind(entry, "<FocusOut>", [entry, placeholder, mask_typing](const tk::Event&) {
     if (entry.get().empty()) {
       entry.insert(0, placeholder);
       entry.configure({{"-fg", "gray"}});
+      if (mask_typing) entry.configure({{"-show", ""}});
     }
   });
 }
@@ -127,7 +133,7 @@ void show_masked_icon(Screen& s, const tk::Button& eye, const EyeIcons& icons) {
 void toggle_masking(Screen& s, const tk::Entry& entry, const tk::Button& eye, const EyeIcons& icons) {
   if (entry.cget("-show").str() == "*") {
     entry.configure({{"-show", ""}});
-    eye.set_image(s.load_images(icons.plain));
+    eye.set_image(icons.reload_plain ? s.load_images(icons.plain) : s.images.at(icons.plain));
   } else {
     entry.configure({{"-show", "*"}});
     show_masked_icon(s, eye, icons);

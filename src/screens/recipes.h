@@ -69,6 +69,9 @@ struct ButtonLook {
 // command empty: an inert button, drawn the same, a click does nothing.
 tk::Button image_button(Screen& s, const std::string& file, const Place& at, std::function<void()> command,
                         const ButtonLook& look = {});
+// The same showing a photo the screen loaded before, for buttons that share one image.
+tk::Button image_button(Screen& s, const tk::Photo& photo, const Place& at, std::function<void()> command,
+                        const ButtonLook& look = {});
 // A button whose command asks the shell to show the screen `key`, and nothing else.
 tk::Button show_button(Screen& s, const std::string& file, const Place& at, std::string key,
                        const ButtonLook& look = {});
@@ -96,14 +99,19 @@ void show_normal_frame(Screen& s, const tk::CanvasImage& frame, const std::strin
 
 // Placeholder entry: inserts the placeholder now and binds <FocusIn> (the placeholder goes, text turns white)
 // and <FocusOut> (an empty entry gets the placeholder again, grey). The check looks at the text alone.
-void make_placeholder(Screen& s, const tk::Entry& entry, std::string placeholder);
+// With mask_typing, a password field whose placeholder reads plainly: focus-in also masks ("*") what is typed
+// next, and focus-out unmasks the placeholder it puts back.
+void make_placeholder(Screen& s, const tk::Entry& entry, std::string placeholder, bool mask_typing = false);
 
 // Eye button of a password entry: masked shows masked_icon, plain shows plain_icon. Some screens load the
 // masked icon again on every swap, others give back the one loaded at construction (reload_masked false).
+// Several eye buttons sharing one plain icon must not reload it (reload_plain false): a reload replaces the photo
+// in images, and the buttons still showing the old one would go blank.
 struct EyeIcons {
   std::string plain;
   std::string masked = "button_2.png";
   bool reload_masked = true;
+  bool reload_plain = true;
 };
 // The 18x18 button showing the masked icon; command is the screen's show_password.
 tk::Button eye_button(Screen& s, const EyeIcons& icons, const Place& at, std::function<void()> show_password);
