@@ -149,7 +149,7 @@ def strips(files, below_cy, side_cy, bottom, hint=None):
     if hint:
         top_of_below = below_cy - below_h / 2
         below = Art(below.w, below.h, below.body + text(
-            wide / 2, bottom + 24 - top_of_below, hint, 12, "medium", LABEL, anchor="middle"))
+            690 - (682 - wide / 2), bottom + 24 - top_of_below, hint, 12, "medium", LABEL, anchor="middle"))
     pieces = [
         below,
         backdrop(682, 31, wide, 62, [card]),
@@ -204,11 +204,19 @@ def dashboard_link(w=96, h=14):
     return link_strip(w, h, "Go to Dashboard", size=12, colour=TEXT, under=PANEL)
 
 
+def message_lines(lines, w=480, h=60, first=10):
+    """Lines of explanation drawn from near the picture's top, so that they keep
+    closer to the title above than to the link below."""
+    body = "".join(text(w / 2, first + 20 * i, s, 14, "medium", MUTED, anchor="middle")
+                   for i, s in enumerate(lines))
+    return Art(w, h, body)
+
+
 def sent_message(files, title, lines):
     """Confirmation after a transfer: a green tick, a title and what happens next."""
     badge, heading, body = files
     return {
         badge: hero("check_circle", 120, icon_colour=GREEN),
         heading: text_art(480, 32, title, size=24, weight="semibold", colour=TEXT),
-        body: text_art(480, 44, list(lines), size=14, colour=MUTED, line_height=20),
+        body: message_lines(lines),
     }
