@@ -28,7 +28,7 @@ def assets_picture():
     """Token marks fanned out above a wallet."""
     s = ILLUSTRATION
     body = _disc(96)
-    marks = [("ETH", "E", 64, 78), ("USDC", "U", 100, 62), ("LINK", "L", 136, 78)]
+    marks = [("ETH", "E", 56, 72), ("LINK", "L", 144, 72), ("USDC", "U", 100, 58)]
     for ticker, letter, cx, cy in marks:
         m = token_mark(44, ASSET_COLOURS[ticker], letter)
         body += circle(cx, cy, 24, fill=STRIPE) + place(m, cx - 22, cy - 22)
