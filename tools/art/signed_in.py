@@ -36,21 +36,27 @@ def menu_button(section, current):
     """A side-bar entry: icon and name, white for the current section.
 
     The History button stands one pixel right of the others, so its picture
-    starts one pixel further left: the icons line up in one column.
+    starts one pixel further left: the icons line up in one column.  Icon and
+    name sit above the middle so that the descenders of "y" and "g" end before
+    the last row, which the highlight ring covers.
     """
     ink = TEXT if current else MUTED
     weight = "semibold" if current else "medium"
     x = 80 - MENU_X[section]
-    body = icon(SECTION_ICONS[section], x, (MENU_H - ICON) / 2, ICON, ink)
-    body += text(x + ICON + 10, MENU_H / 2, section, 16, weight, ink)
+    body = icon(SECTION_ICONS[section], x, (MENU_H - ICON) / 2 - 1, ICON, ink)
+    body += text(x + ICON + 10, MENU_H / 2 - 1.5, section, 16, weight, ink)
     return Art(MENU_W, MENU_H, body, under=PANEL)
 
 
 def log_out_button():
-    """Icon centred under the menu icons' column, then the label."""
+    """Icon centred under the menu icons' column, then the label.
+
+    Both sit a little above the middle: the picture is only 15 px high and the
+    highlight ring covers its last row, where the "g" would end.
+    """
     isz = 14
-    body = icon("logout", 1, (LOGOUT_H - isz) / 2, isz, MUTED, line=1.3)
-    body += text(isz + 12, LOGOUT_H / 2, "Log out", 12, "medium", MUTED)
+    body = icon("logout", 1, (LOGOUT_H - isz) / 2 - 0.5, isz, MUTED, line=1.3)
+    body += text(isz + 12, LOGOUT_H / 2 - 1, "Log out", 12, "medium", MUTED)
     return Art(LOGOUT_W, LOGOUT_H, body, under=PANEL)
 
 
