@@ -7,6 +7,7 @@
 #include "engine/store_json.h"
 #include "support/paths.h"
 #include "support/store_files.h"
+#include "support/store_sample.h"
 
 namespace corvelle::engine {
 namespace {
@@ -15,29 +16,11 @@ using nlohmann::ordered_json;
 using test::offline_settings;
 using test::read_text;
 using test::TempDir;
-
-const UserRecord kFox{"p\"w\\d\n\t\x01\x7f\xe2\x82\xac", "abandon ability able",
-                      "0x4c0883a69102937d6231471b5dbb6204fe5129617082792ae468d01a3f362318",
-                      "0x2c7536E3605D9C16a7a3D7b1898e529396a65c23"};
-const UserRecord kBob{"hunter2", "zoo zoo wrong", "0x" + std::string(64, '1'), "0x" + std::string(40, 'a')};
-// A name with spaces at both ends, a letter outside ASCII and one beyond the Basic Multilingual Plane.
-const std::string kFoxName = " Zo\xc3\xab \xf0\x9f\xa6\x8a ";
-
-// What json.dumps writes for {"registered_user": {kFoxName: kFox, "bob": kBob}}.
-const std::string kTwoProfiles =
-    R"({"registered_user": {" Zo\u00eb \ud83e\udd8a ": {"password": "p\"w\\d\n\t\u0001\u007f\u20ac", )"
-    R"("mnemonic": "abandon ability able", )"
-    R"("private_key": "0x4c0883a69102937d6231471b5dbb6204fe5129617082792ae468d01a3f362318", )"
-    R"("address": "0x2c7536E3605D9C16a7a3D7b1898e529396a65c23", "tokens": {}}, )"
-    R"("bob": {"password": "hunter2", "mnemonic": "zoo zoo wrong", )"
-    R"("private_key": "0x1111111111111111111111111111111111111111111111111111111111111111", )"
-    R"("address": "0xaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa", "tokens": {}}}})";
-
-UserMap users(std::initializer_list<std::pair<std::string, UserRecord>> list) {
-  UserMap m;
-  for (const auto& [name, record] : list) m.put(name, record);
-  return m;
-}
+using test::kBob;
+using test::kFox;
+using test::kFoxName;
+using test::kTwoProfiles;
+using test::users;
 
 std::string plaintext(const TempDir& dir) {
   return crypto::Fernet(read_text(dir / "encryption_key.key")).decrypt(read_text(dir / "user_data.json"));
@@ -81,7 +64,7 @@ TEST(StoreJson, WritesAsPythonDoes) {
 TEST(StoreFiles, EngineWritesTheExactFormat) {
   TempDir dir;
   Engine engine(offline_settings(), dir.path());
-  engine.save_user_data(users({{kFoxName, kFox}, {"bob", kBob}}));
+  engine.save_user_data(test::two_profiles());
 
   EXPECT_EQ(plaintext(dir), kTwoProfiles);
   auto token = read_text(dir / "user_data.json");
@@ -96,13 +79,13 @@ TEST(StoreFiles, EngineWritesTheExactFormat) {
   EXPECT_EQ(test::snapshot(dir.path()).size(), 2u);
 
   auto read = engine.load_user_data();
-  EXPECT_EQ(read, users({{kFoxName, kFox}, {"bob", kBob}}));
+  EXPECT_EQ(read, test::two_profiles());
 }
 
 TEST(StoreFiles, EachSaveIsFreshlyEncrypted) {
   TempDir dir;
   Engine engine(offline_settings(), dir.path());
-  auto m = users({{kFoxName, kFox}, {"bob", kBob}});
+  auto m = test::two_profiles();
   engine.save_user_data(m);
   auto first = read_text(dir / "user_data.json");
   engine.save_user_data(m);
