@@ -98,14 +98,21 @@ UserMap Engine::load_user_data() const {
 void Engine::save_user_data(const UserMap& registered_userw) {
   auto content = read_store();
   auto profiles = nlohmann::ordered_json::object();
+  auto refuse = [&](const std::string& why) {
+    return std::runtime_error("not saving " + user_data_file().string() + ": " + why + "; it is left as it was");
+  };
   if (content) {
     if (const char* why = unsafe_to_replace(content->shape))
-      throw std::runtime_error("not saving: " + user_data_file().string() + " is not a user store this program can " +
-                               "rewrite (" + why + "); it is left as it was");
+      throw refuse(std::string("the store there cannot be rewritten without loss (") + why + ")");
     profiles = std::move(content->profiles);
   }
   merge_profiles(profiles, registered_userw);
-  std::string text = store_text(profiles);
+  std::string text;
+  try {
+    text = store_text(profiles);
+  } catch (const std::runtime_error& e) {
+    throw refuse(e.what());
+  }
   std::string token = encrypt_data(text);
   wipe(text);
   write_file_atomic(user_data_file(), token);

@@ -30,8 +30,8 @@ Settings load_settings(const std::filesystem::path& file) {
   try {
     text = read_file(file);
   } catch (const std::exception& e) {
-    throw std::runtime_error(where + " cannot be read (" + e.what() +
-                             "); it must set api_key, api_key_h, api_key_price, price_api_url, "
+    throw std::runtime_error(std::string(e.what()) +
+                             "; the settings file must set api_key, api_key_h, api_key_price, price_api_url, "
                              "explorer_api_url and help_page_url");
   }
   nlohmann::json doc;
