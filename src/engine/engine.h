@@ -89,6 +89,9 @@ class Engine {
   // Puts the pending registration's profile into `new_user` (replacing one of the same name) and
   // returns `new_user` itself. Writes nothing. Throws when a part of the registration is missing.
   UserMap& set_new_user();
+  // Makes a wallet the pending registration's: phrase, private key ("0x" and 64 lower-case hex
+  // digits) and EIP-55 address change together. The account operations land their wallet here.
+  void set_pending_wallet(std::string new_mnemonic, std::string new_private_key, std::string new_address);
   // Forgets the pending wallet (phrase, key, address) once its profile is saved, so that a later
   // registration in the same run cannot store the same wallet under another name.
   void clear_pending_wallet();

@@ -24,6 +24,12 @@ UserMap& Engine::set_new_user() {
   return new_user;
 }
 
+void Engine::set_pending_wallet(std::string new_mnemonic, std::string new_private_key, std::string new_address) {
+  mnemonic = std::move(new_mnemonic);
+  private_key = std::move(new_private_key);
+  address = std::move(new_address);
+}
+
 void Engine::clear_pending_wallet() {
   mnemonic.reset();
   private_key.reset();

@@ -1,7 +1,5 @@
 // Files the engine cannot use are refused with a clear error, and nothing on disk changes.
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/resource.h>
 
 #include <functional>
 
@@ -132,15 +130,11 @@ TEST(StoreBadInput, FailedWriteKeepsTheOldStore) {
   engine.save_user_data(test::users({{"bob", test::kBob}}));
   auto before = snapshot(dir.path());
 
-  struct rlimit old {};
-  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
-  auto old_handler = ::signal(SIGXFSZ, SIG_IGN);
-  struct rlimit small = old;
-  small.rlim_cur = 300;
-  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-  auto message = failure_of([&] { engine.save_user_data(test::two_profiles()); });
-  ::setrlimit(RLIMIT_FSIZE, &old);
-  ::signal(SIGXFSZ, old_handler);
+  std::string message;
+  {
+    test::FileSizeLimit limit(300);
+    message = failure_of([&] { engine.save_user_data(test::two_profiles()); });
+  }
 
   EXPECT_NE(message.find("user_data.json"), std::string::npos) << message;
   EXPECT_EQ(snapshot(dir.path()), before);
