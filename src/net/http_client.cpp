@@ -71,12 +71,6 @@ void global_init() {
 
 }  // namespace
 
-std::string redact_url(std::string_view url) {
-  UrlParts parts;
-  if (!split_url(url, parts)) return "<address>";
-  return parts.origin;
-}
-
 // Idle easy handles, kept by the origin they last talked to. A handle keeps its connections open
 // between requests, so a request that picks a handle of its own origin finds a live connection.
 // libcurl's shared connection cache is not safe across threads; handing whole handles from thread

@@ -30,10 +30,6 @@ class TransportError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// Scheme, host and port of an address, without user info, path or query ("https://host:8545").
-// Text that does not look like an address gives "<address>".
-std::string redact_url(std::string_view url);
-
 class HttpClient {
  public:
   static constexpr std::chrono::milliseconds default_timeout{10000};

@@ -33,23 +33,6 @@ std::string refused_url() {
   return "http://127.0.0.1:" + std::to_string(ntohs(addr.sin_port));
 }
 
-TEST(RedactUrl, KeepsSchemeHostAndPortOnly) {
-  const struct {
-    const char* url;
-    const char* shown;
-  } cases[] = {
-      {"https://mainnet.example.io/v3/0123456789abcdef0123456789abcdef", "https://mainnet.example.io"},
-      {"https://api.example.com/api?module=account&apikey=SECRETKEY", "https://api.example.com"},
-      {"http://127.0.0.1:8545", "http://127.0.0.1:8545"},
-      {"http://user:password@host:1/x", "http://host:1"},
-      {"https://host?x_cg_pro_api_key=CG-1234", "https://host"},
-      {"https://host#frag", "https://host"},
-      {"not a url at all", "<address>"},
-      {"https://", "<address>"},
-  };
-  for (const auto& c : cases) EXPECT_EQ(redact_url(c.url), c.shown) << c.url;
-}
-
 TEST(HttpClient, GetAndPostCarryStatusAndBody) {
   LoopbackServer server([](const LoopbackRequest& r) {
     LoopbackReply reply;
@@ -136,7 +119,8 @@ TEST(HttpClient, TransportFailuresAreTheirOwnKindAndNameNoSecret) {
   HttpClient http(300ms);
   const std::string secret_path = "/v3/0123456789abcdef0123456789abcdef?apikey=SECRETKEY42";
   for (const std::string& base : {server.url() + "/slow", server.url() + "/drop", server.url() + "/reset",
-                                  refused_url(), std::string("http://host.invalid")}) {
+                                  refused_url(), "http://user:SECRETKEY42@" + refused_url().substr(7),
+                                  std::string("http://host.invalid")}) {
     SCOPED_TRACE(base);
     const auto started = std::chrono::steady_clock::now();
     try {
