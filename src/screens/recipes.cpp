@@ -56,6 +56,18 @@ tk::Button image_button(Screen& s, const tk::Photo& photo, const Place& at, std:
   return b;
 }
 
+std::string disabled_picture(const std::string& file) {
+  const auto dot = file.rfind('.');
+  return dot == std::string::npos ? file + "_2" : file.substr(0, dot) + "_2" + file.substr(dot);
+}
+
+void set_action_state(Screen& s, const tk::Button& button, const std::string& file, bool enabled) {
+  const std::string picture = enabled ? file : disabled_picture(file);
+  auto loaded = s.images.find(picture);
+  button.set_image(loaded != s.images.end() ? loaded->second : s.load_images(picture));
+  button.set_state(enabled ? "normal" : "disabled");
+}
+
 tk::Button show_button(Screen& s, const std::string& file, const Place& at, std::string key,
                        const ButtonLook& look) {
   app::MainApplication& shell = s.controller();

@@ -72,6 +72,10 @@ tk::Button image_button(Screen& s, const std::string& file, const Place& at, std
 // The same showing a photo the screen loaded before, for buttons that share one image.
 tk::Button image_button(Screen& s, const tk::Photo& photo, const Place& at, std::function<void()> command,
                         const ButtonLook& look = {});
+// An action button that starts disabled or changes state: Tk stipples a disabled image button over its picture,
+// so while disabled it shows the file's own disabled picture, named with "_2" before ".png".
+std::string disabled_picture(const std::string& file);
+void set_action_state(Screen& s, const tk::Button& button, const std::string& file, bool enabled);
 // A button whose command asks the shell to show the screen `key`, and nothing else.
 tk::Button show_button(Screen& s, const std::string& file, const Place& at, std::string key,
                        const ButtonLook& look = {});
