@@ -1,0 +1,14 @@
+#include "crypto/secret.h"
+
+#include <cryptopp/misc.h>
+
+namespace corvelle::crypto {
+
+void wipe(std::span<std::uint8_t> bytes) { CryptoPP::SecureWipeBuffer(bytes.data(), bytes.size()); }
+
+void wipe(std::string& text) {
+  CryptoPP::SecureWipeBuffer(reinterpret_cast<std::uint8_t*>(text.data()), text.size());
+  text.clear();
+}
+
+}  // namespace corvelle::crypto

@@ -1,0 +1,40 @@
+#pragma once
+// Fixed-size secret bytes (seeds, private keys, chain codes) that are wiped when they go away, so
+// key material does not linger in freed memory longer than the code that needs it.
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+
+namespace corvelle::crypto {
+
+// Overwrites the bytes in a way the compiler may not optimise away.
+void wipe(std::span<std::uint8_t> bytes);
+// Overwrites the characters of a text holding a secret, then empties it.
+void wipe(std::string& text);
+
+template <std::size_t N>
+class Secret {
+ public:
+  Secret() = default;
+  explicit Secret(std::span<const std::uint8_t, N> bytes) {
+    for (std::size_t i = 0; i < N; ++i) bytes_[i] = bytes[i];
+  }
+  Secret(const Secret&) = default;
+  Secret& operator=(const Secret&) = default;
+  ~Secret() { wipe(bytes_); }
+
+  std::uint8_t* data() { return bytes_.data(); }
+  const std::uint8_t* data() const { return bytes_.data(); }
+  static constexpr std::size_t size() { return N; }
+  std::span<std::uint8_t, N> span() { return bytes_; }
+  std::span<const std::uint8_t, N> span() const { return bytes_; }
+
+ private:
+  std::array<std::uint8_t, N> bytes_{};
+};
+
+using PrivateKey = Secret<32>;
+
+}  // namespace corvelle::crypto

@@ -1,0 +1,155 @@
+'use strict';
+// Checks a running devnet end to end: node, tokens, stand-in services and
+// their control API. Usage: node selfcheck.js <dir> (ctest runs it as chain.devnet).
+const test = require('node:test');
+const assert = require('node:assert/strict');
+const http = require('http');
+const { JsonRpcProvider, Wallet, Interface, parseUnits } = require('ethers');
+const { readEnv, request, control } = require('./lib/client');
+
+const env = readEnv(process.argv[2] || process.env.CORVELLE_DEVNET_DIR || '');
+const tokenIds = env.TOKEN_IDS.split(',');
+const erc20 = new Interface([
+  'function decimals() view returns (uint8)',
+  'function balanceOf(address) view returns (uint256)',
+  'function transfer(address to, uint256 value) returns (bool)',
+]);
+
+const provider = new JsonRpcProvider(env.NODE_URL, 1, { staticNetwork: true, batchMaxCount: 1 });
+const rpc = (method, params = []) => provider.send(method, params);
+const priceUrl = (key, contract) =>
+  `${env.PRICE_URL}/api/v3/simple/token_price/ethereum?contract_addresses=${contract}&vs_currencies=usd&x_cg_pro_api_key=${key}`;
+const tokentxUrl = (key, contract, address, sort = 'desc') =>
+  `${env.EXPLORER_URL}/api?module=account&action=tokentx&contractaddress=${contract}&address=${address}&page=1&offset=100&sort=${sort}&apikey=${key}`;
+const txlistUrl = (key, address) =>
+  `${env.EXPLORER_URL}/api?module=account&action=txlist&address=${address}&startblock=0&endblock=99999999&sort=desc&apikey=${key}`;
+
+async function newAccount(funding) {
+  const account = await control(env, 'account', funding);
+  return new Wallet(account.private_key, provider);
+}
+
+// A legacy (EIP-155) transfer, the kind the wallet sends.
+async function sendLegacy(wallet, tx) {
+  const gasPrice = BigInt(await rpc('eth_gasPrice'));
+  // Read raw: ethers briefly caches identical provider reads, nonces included.
+  const nonce = Number(await rpc('eth_getTransactionCount', [wallet.address, 'pending']));
+  const sent = await wallet.sendTransaction({ type: 0, chainId: 1, gasPrice, nonce, gasLimit: 100000, ...tx });
+  const receipt = await sent.wait();
+  assert.equal(receipt.status, 1);
+  return receipt;
+}
+
+test('the node is chain 1 and funds the test phrase accounts', async () => {
+  assert.equal(await rpc('eth_chainId'), '0x1');
+  assert.match(await rpc('web3_clientVersion'), /^HardhatNetwork\/2\.28\.6\//);
+  const accounts = await rpc('eth_accounts');
+  assert.equal(accounts[0], env.ACCOUNT_0_ADDRESS.toLowerCase());
+  assert.equal(env.ACCOUNT_0_ADDRESS, '0x9858EfFD232B4033E47d90003D41EC34EcaEda94');
+  assert.equal(env.ACCOUNT_2_ADDRESS, '0xb6716976A3ebe8D39aCEB04372f22Ff8e6802D7A');
+});
+
+test('every token answers its real decimals and funded balances', async () => {
+  const expected = { LINK: 18, TUSD: 18, UNI: 18, USDC: 6, SHIB: 18, WBTC: 8, USDT: 6, USDT2: 6, USDT3: 6 };
+  assert.deepEqual(tokenIds, Object.keys(expected));
+  for (const id of tokenIds) {
+    const to = env[`TOKEN_${id}`];
+    const decimals = erc20.decodeFunctionResult('decimals', await rpc('eth_call', [{ to, data: erc20.encodeFunctionData('decimals') }, 'latest']))[0];
+    assert.equal(Number(decimals), expected[id], id);
+    const data = erc20.encodeFunctionData('balanceOf', [env.ACCOUNT_0_ADDRESS]);
+    const held = BigInt(await rpc('eth_call', [{ to, data }, 'latest']));
+    assert.equal(held, parseUnits(env.ACCOUNT_0_TOKENS, expected[id]), id);
+  }
+});
+
+test('USDT transfer returns no data while a standard token returns true', async () => {
+  const data = erc20.encodeFunctionData('transfer', [env.ACCOUNT_1_ADDRESS, 1n]);
+  const call = (to) => rpc('eth_call', [{ from: env.ACCOUNT_0_ADDRESS, to, data }, 'latest']);
+  assert.equal(await call(env.TOKEN_USDT), '0x');
+  assert.equal(BigInt(await call(env.TOKEN_USDC)), 1n);
+});
+
+test('a signed token transfer and an Ether transfer show in the explorer', async () => {
+  const wallet = await newAccount({ eth: '1', tokens: { USDT: '50' } });
+  const to = Wallet.createRandom().address;
+  const tokenReceipt = await sendLegacy(wallet, { to: env.TOKEN_USDT, data: erc20.encodeFunctionData('transfer', [to, 12_340_000n]) });
+  const ethReceipt = await sendLegacy(wallet, { to, value: 10n ** 15n, gasLimit: 21000 });
+
+  const tokentx = (await request(tokentxUrl(env.EXPLORER_KEY, env.TOKEN_USDT, wallet.address))).json;
+  assert.equal(tokentx.status, '1');
+  assert.equal(tokentx.result.length, 1);
+  assert.deepEqual(
+    (({ hash, from, to: dest, value, tokenDecimal }) => ({ hash, from, to: dest, value, tokenDecimal }))(tokentx.result[0]),
+    { hash: tokenReceipt.hash, from: wallet.address.toLowerCase(), to: to.toLowerCase(), value: '12340000', tokenDecimal: '6' },
+  );
+
+  const txlist = (await request(txlistUrl(env.EXPLORER_KEY, wallet.address))).json;
+  assert.deepEqual(
+    txlist.result.map((r) => [r.hash, r.functionName, r.value]),
+    [
+      [ethReceipt.hash, '', '1000000000000000'],
+      [tokenReceipt.hash, 'transfer(address _to, uint256 _value)', '0'],
+    ],
+  );
+  const paged = (sort, page, offset) =>
+    request(`${env.EXPLORER_URL}/api?module=account&action=txlist&address=${wallet.address}&page=${page}&offset=${offset}&sort=${sort}&apikey=${env.EXPLORER_KEY}`);
+  assert.deepEqual((await paged('asc', 1, 100)).json.result.map((r) => r.hash), [tokenReceipt.hash, ethReceipt.hash]);
+  assert.deepEqual((await paged('desc', 2, 1)).json.result.map((r) => r.hash), [tokenReceipt.hash]);
+  const block = await provider.getBlock(ethReceipt.blockNumber);
+  assert.equal(txlist.result[0].timeStamp, String(block.timestamp));
+
+  const none = (await request(tokentxUrl(env.EXPLORER_KEY, env.TOKEN_USDT2, wallet.address))).json;
+  assert.deepEqual(none, { status: '0', message: 'No transactions found', result: [] });
+});
+
+test('prices: fixtures, the unpriced contract, a wrong key', async () => {
+  assert.deepEqual((await request(priceUrl(env.PRICE_KEY, env.TOKEN_USDT))).json, { [env.TOKEN_USDT]: { usd: Number(env.PRICE_USDT) } });
+  assert.deepEqual((await request(priceUrl(env.PRICE_KEY, env.TOKEN_USDT2))).json, {});
+  const eth = await request(`${env.PRICE_URL}/api/v3/simple/price?ids=ethereum&vs_currencies=usd&x_cg_pro_api_key=${env.PRICE_KEY}`);
+  assert.deepEqual(eth.json, { ethereum: { usd: Number(env.PRICE_ETH) } });
+  const refused = await request(priceUrl('CG-' + 'x'.repeat(24), env.TOKEN_USDT));
+  assert.equal(refused.status, 401);
+  assert.ok(refused.json.status.error_message);
+});
+
+test('faults stay in their session and the log counts kept-alive connections', async () => {
+  const s = await control(env, 'session', {});
+  const agent = new http.Agent({ keepAlive: true, maxSockets: 1 });
+  const get = (key) => request(priceUrl(key, env.TOKEN_LINK), { agent });
+
+  await control(env, 'fault', { session: s.session, kind: 'token_price', status: 503, body: '<html>busy</html>', content_type: 'text/html', times: 1 });
+  const canned = await get(s.price_key);
+  assert.equal(canned.status, 503);
+  assert.equal(canned.body, '<html>busy</html>');
+  assert.equal((await get(env.PRICE_KEY)).status, 200, 'another session is not hit');
+  assert.equal((await get(s.price_key)).status, 200, 'the fault was used up');
+
+  const log = (await control(env, 'log?session=' + s.session)).requests;
+  assert.deepEqual(log.map((e) => e.status), [503, 200]);
+  assert.equal(new Set(log.map((e) => e.conn)).size, 1, 'one kept-alive connection');
+  assert.ok(log.every((e) => e.path.includes('/api/v3/simple/token_price/ethereum') && e.remote_port > 0));
+
+  await control(env, 'fault', { session: s.session, kind: 'txlist', reset: true });
+  await assert.rejects(request(txlistUrl(s.explorer_key, env.ACCOUNT_0_ADDRESS)), /ECONNRESET|socket hang up/);
+  await control(env, 'latency', { session: s.session, ms: 200 });
+  const t0 = Date.now();
+  assert.equal((await request(tokentxUrl(s.explorer_key, env.TOKEN_USDT, env.ACCOUNT_0_ADDRESS))).json.status, '1');
+  assert.ok(Date.now() - t0 >= 200, 'the session latency applies');
+  await control(env, 'clear', { session: s.session });
+  assert.equal((await request(txlistUrl(s.explorer_key, env.ACCOUNT_0_ADDRESS))).json.status, '1');
+  agent.destroy();
+});
+
+test('the node proxy forwards per session and can be faulted', async () => {
+  const s = await control(env, 'session', {});
+  const body = { jsonrpc: '2.0', id: 1, method: 'eth_chainId', params: [] };
+  assert.equal((await request(s.node_url, { method: 'POST', body })).json.result, '0x1');
+  await control(env, 'fault', { session: s.session, kind: 'rpc', match: 'eth_chainId', status: 200, body: 'not json' });
+  assert.equal((await request(s.node_url, { method: 'POST', body })).body, 'not json');
+  const log = (await control(env, 'log?session=' + s.session + '&service=node')).requests;
+  assert.deepEqual(log.map((e) => e.rpc_method), ['eth_chainId', 'eth_chainId']);
+  assert.equal((await request(`${env.NODE_PROXY_URL.replace(/\/v3\/.*/, '')}/v3/${'0'.repeat(32)}`, { method: 'POST', body })).status, 401);
+  await control(env, 'clear', { session: s.session });
+});
+
+test.after(() => provider.destroy());
