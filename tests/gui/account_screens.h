@@ -131,15 +131,17 @@ struct SignedIn {
   screens::MainWindowSet2& secrets() { return screen<screens::MainWindowSet2>("MainWindowSet2"); }
   screens::MainWindowSet3& changed() { return screen<screens::MainWindowSet3>("MainWindowSet3"); }
 
-  // The key of the screen the user sees in the middle of the window.
+  // The key of the screen the user sees: the registered screen on top of the container's one cell. (Asking the
+  // display what lies under a point would see other test programs' windows on the shared X server.)
   std::string visible() {
     gui.settle();
-    tk::Widget root = app.root();
-    const std::string at = gui.widget_at(root.root_x() + 540, root.root_y() + 360);
-    for (const auto& [key, s] : app.frames()) {
-      if (at == s->frame().path() || at.starts_with(s->frame().path() + ".")) return key;
+    const std::vector<std::string> stack = app.container().children();
+    for (auto it = stack.rbegin(); it != stack.rend(); ++it) {
+      for (const auto& [key, s] : app.frames()) {
+        if (s->frame().path() == *it) return key;
+      }
     }
-    return "(" + at + ")";
+    return "(none)";
   }
 
   // The screen keys the registry holds.
@@ -149,10 +151,20 @@ struct SignedIn {
     return out;
   }
 
-  // The user's way into a placeholder field: focus in (the placeholder goes), then typing.
-  void fill(const tk::Entry& entry, const std::string& text) {
+  // Key events go to the application's focus window, and a test program that shares the X server with others
+  // holds the focus only now and then, so the focus is taken (as the user's click into the field would) right
+  // before each key; the focus-in that a click brings (a placeholder field drops its placeholder) is sent at
+  // once instead of waiting for the X server, which may hand the focus to another program first.
+  void key(const tk::Entry& entry, const std::string& keysym) {
+    gui.tcl("focus", "-force", entry.path());
+    gui.key_release(entry, keysym);
+    gui.settle();
+  }
+  void type(const tk::Entry& entry, const std::string& text) {
+    gui.tcl("focus", "-force", entry.path());
     gui.event(entry, "<FocusIn>", {{"-detail", "NotifyAncestor"}});
-    gui.type(entry, text);
+    entry.insert("insert", text);
+    key(entry, "a");
   }
 
   Gui& gui;

@@ -81,7 +81,7 @@ TEST(PasswordChange, FocusTakesThePlaceholderOutAndMasksWhatIsTyped) {
     EXPECT_EQ(f.entry.cget("-show").str(), "");
 
     // Blanks are text: they stay when the field is left.
-    t.fill(f.entry, "  ");
+    t.type(f.entry, "  ");
     gui.event(f.entry, "<FocusOut>");
     EXPECT_EQ(f.entry.get(), "  ");
     // The placeholder typed by hand is taken for the placeholder when the field is entered again.
@@ -97,24 +97,24 @@ TEST(PasswordChange, TheActionButtonFollowsWhetherAnyEntryIsEmpty) {
   t.enter("MainWindowSet");
   MainWindowSet& s = t.change();
   // A key release in one field enables it: the other two still hold their placeholders.
-  t.fill(s.entry_2, "x");
+  t.type(s.entry_2, "x");
   EXPECT_TRUE(enabled(s.button_7));
   EXPECT_EQ(picture_of(s, s.button_7), "button_7.png");
   // Emptying a field disables it at the key release; leaving it brings the placeholder back but not the button.
   s.entry_2.set("");
-  gui.key_release(s.entry_2, "BackSpace");
+  t.key(s.entry_2, "BackSpace");
   EXPECT_FALSE(enabled(s.button_7));
   EXPECT_EQ(picture_of(s, s.button_7), "button_7_2.png");
   gui.event(s.entry_2, "<FocusOut>");
   EXPECT_EQ(s.entry_2.get(), "New Password");
   EXPECT_FALSE(enabled(s.button_7));
   // Any key counts, also one that changes nothing.
-  gui.key_release(s.entry_1, "Shift_L");
+  t.key(s.entry_1, "Shift_L");
   EXPECT_TRUE(enabled(s.button_7));
 
   // A middle-click paste into an emptied field is checked too, though no key is released.
   s.entry_3.set("");
-  gui.key_release(s.entry_3, "BackSpace");
+  t.key(s.entry_3, "BackSpace");
   ASSERT_FALSE(enabled(s.button_7));
   tk::clipboard_set(gui.interp(), "pasted");
   gui.tcl("selection", "clear");
@@ -163,9 +163,9 @@ TEST(PasswordChange, ChecksTheOldPasswordThenTheRepetitionThenSaves) {
     SignedIn t(gui);
     t.enter("MainWindowSet");
     MainWindowSet& s = t.change();
-    t.fill(s.entry_1, a.old_password);
-    t.fill(s.entry_2, a.new_password);
-    t.fill(s.entry_3, a.repeated);
+    t.type(s.entry_1, a.old_password);
+    t.type(s.entry_2, a.new_password);
+    t.type(s.entry_3, a.repeated);
     const Snapshot before = snapshot(t.data.path());
     {
       std::unique_ptr<FileSizeLimit> full_disk;
@@ -192,9 +192,9 @@ TEST(PasswordChange, AFailedSaveLeavesTheRunsProfileAloneAndASecondTrySucceeds) 
   SignedIn t(gui);
   t.enter("MainWindowSet");
   MainWindowSet& s = t.change();
-  t.fill(s.entry_1, kAlice.password);
-  t.fill(s.entry_2, "lost");
-  t.fill(s.entry_3, "lost");
+  t.type(s.entry_1, kAlice.password);
+  t.type(s.entry_2, "lost");
+  t.type(s.entry_3, "lost");
   {
     FileSizeLimit full_disk(100);
     gui.click(s.button_7);
@@ -215,7 +215,7 @@ TEST(PasswordChange, PlaceholdersTakePartInTheChecksLikeTypedText) {
   t.enter("MainWindowSet");
   MainWindowSet& s = t.change();
   // The right old password with the other two fields untouched: the two placeholders differ.
-  t.fill(s.entry_1, kAlice.password);
+  t.type(s.entry_1, kAlice.password);
   gui.click(s.button_7);
   EXPECT_EQ(s.error_text.text(), "Passwords don't match! Try again.");
 
@@ -233,7 +233,7 @@ TEST(PasswordChange, EachEyeButtonTogglesItsOwnEntryOnly) {
   SignedIn t(gui);
   t.enter("MainWindowSet");
   MainWindowSet& s = t.change();
-  t.fill(s.entry_1, "typed");
+  t.type(s.entry_1, "typed");
   ASSERT_EQ(s.entry_1.cget("-show").str(), "*");
   gui.click(s.button_6);
   EXPECT_EQ(s.entry_1.cget("-show").str(), "");
@@ -271,9 +271,9 @@ TEST(PasswordChange, EveryWayOutButLogOutResetsTheForm) {
   for (const auto& [go, shown] : leave) {
     SCOPED_TRACE(shown);
     t.app.show_frame("MainWindowSet");
-    t.fill(s.entry_1, "wrong");
-    t.fill(s.entry_2, "a");
-    t.fill(s.entry_3, "b");
+    t.type(s.entry_1, "wrong");
+    t.type(s.entry_2, "a");
+    t.type(s.entry_3, "b");
     gui.click(s.button_6);
     gui.click(s.button_7);
     ASSERT_EQ(s.error_text.text(), "Incorrect Password");
@@ -283,7 +283,7 @@ TEST(PasswordChange, EveryWayOutButLogOutResetsTheForm) {
   }
   // The current section and the current tab do nothing, and reset nothing.
   t.app.show_frame("MainWindowSet");
-  t.fill(s.entry_1, "kept");
+  t.type(s.entry_1, "kept");
   gui.click(s.tab_1);
   gui.click(settings_button(s));
   EXPECT_EQ(t.visible(), "MainWindowSet");

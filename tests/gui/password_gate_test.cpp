@@ -61,7 +61,7 @@ TEST(PasswordGate, OnlyTheStoredPasswordExactlyOpensTheSecrets) {
     SignedIn t(gui);
     t.enter("MainWindowSet1");
     MainWindowSet1& s = t.gate();
-    if (c.typed) t.fill(s.entry_1, *c.typed);
+    if (c.typed) t.type(s.entry_1, *c.typed);
     const std::string text = s.entry_1.get();
     const std::string show = s.entry_1.cget("-show").str();
     gui.click(s.confirm);
@@ -90,13 +90,13 @@ TEST(PasswordGate, WrongAttemptsAreUnlimitedAndTheMarksStayUntilASuccess) {
   SignedIn t(gui);
   t.enter("MainWindowSet1");
   MainWindowSet1& s = t.gate();
-  t.fill(s.entry_1, "guess");
+  t.type(s.entry_1, "guess");
   for (int i = 0; i < 5; ++i) gui.click(s.confirm);
   EXPECT_EQ(s.invalid_password.text(), kWrong);
 
   // Return does nothing; an edit keeps the red text and the message.
   gui.event(s.entry_1, "<KeyPress-Return>");
-  gui.type(s.entry_1, "!");
+  t.type(s.entry_1, "!");
   EXPECT_EQ(t.visible(), "MainWindowSet1");
   EXPECT_EQ(form(s), (Form{"guess!", "#D03939", "*", "image_8_2.png", "button_7.png", kWrong}));
 
@@ -104,7 +104,7 @@ TEST(PasswordGate, WrongAttemptsAreUnlimitedAndTheMarksStayUntilASuccess) {
   s.entry_1.set("");
   gui.event(s.entry_1, "<FocusOut>");
   EXPECT_EQ(form(s), (Form{"Password", "gray", "", "image_8_2.png", "button_7.png", kWrong}));
-  t.fill(s.entry_1, kAlice.password);
+  t.type(s.entry_1, kAlice.password);
   EXPECT_EQ(s.entry_1.cget("-fg").str(), "white");
   gui.click(s.confirm);
   EXPECT_EQ(t.visible(), "MainWindowSet2");
@@ -125,7 +125,7 @@ TEST(PasswordGate, TheEyeTogglesWhateverTheFieldShows) {
   EXPECT_EQ(picture_of(s, s.button_7), "button_10.png");
 
   // A success made with the text readable keeps the readable icon; leaving by the side bar puts it back.
-  t.fill(s.entry_1, kAlice.password);
+  t.type(s.entry_1, kAlice.password);
   EXPECT_EQ(s.entry_1.cget("-show").str(), "*") << "typing is masked, whatever the icon shows";
   EXPECT_EQ(picture_of(s, s.button_7), "button_10.png");
   gui.click(s.button_7);
@@ -154,7 +154,7 @@ TEST(PasswordGate, LeavingBySideBarOrTab1ResetsTheFormAndTheOwnButtonsDoNothing)
   for (const auto& [button, shown] : ways) {
     SCOPED_TRACE(shown);
     t.app.show_frame("MainWindowSet1");
-    t.fill(s.entry_1, "wrong");
+    t.type(s.entry_1, "wrong");
     gui.click(s.button_7);
     gui.click(s.confirm);
     ASSERT_EQ(s.invalid_password.text(), kWrong);
@@ -163,7 +163,7 @@ TEST(PasswordGate, LeavingBySideBarOrTab1ResetsTheFormAndTheOwnButtonsDoNothing)
     EXPECT_EQ(form(s), kInitial);
   }
   t.app.show_frame("MainWindowSet1");
-  t.fill(s.entry_1, "kept");
+  t.type(s.entry_1, "kept");
   gui.click(s.tab_2);
   gui.click(settings_button(s));
   EXPECT_EQ(t.visible(), "MainWindowSet1");
