@@ -2,6 +2,12 @@
 // its place in the building order; the class name is the screen's key.
 #include "screens/registry.h"
 
+#include "screens/wallet/main_window.h"
+#include "screens/wallet/main_window_send.h"
+#include "screens/wallet/main_window_send1.h"
+#include "screens/wallet/main_window_send2.h"
+#include "screens/wallet/main_window_send3.h"
+
 namespace corvelle::screens {
 
 app::ScreenRegistry program_screens() {
@@ -12,7 +18,13 @@ app::ScreenRegistry program_screens() {
   // Built by add_frames at every wallet entry, in this order: MainWindow, MainWindowSet, MainWindowSet1,
   // MainWindowH, MainWindowSend, MainWindowSend1, MainWindowSend2, MainWindowSet2, MainWindowSend3,
   // MainWindowSet3.
-  r.signed_in = {};
+  r.signed_in = {
+      CORVELLE_SCREEN(MainWindow),
+      CORVELLE_SCREEN(MainWindowSend),
+      CORVELLE_SCREEN(MainWindowSend1),
+      CORVELLE_SCREEN(MainWindowSend2),
+      CORVELLE_SCREEN(MainWindowSend3),
+  };
   return r;
 }
 
