@@ -7,6 +7,11 @@
 #include "screens/account/main_window_set1.h"
 #include "screens/account/main_window_set2.h"
 #include "screens/account/main_window_set3.h"
+#include "screens/wallet/main_window.h"
+#include "screens/wallet/main_window_send.h"
+#include "screens/wallet/main_window_send1.h"
+#include "screens/wallet/main_window_send2.h"
+#include "screens/wallet/main_window_send3.h"
 
 namespace corvelle::screens {
 
@@ -19,10 +24,15 @@ app::ScreenRegistry program_screens() {
   // MainWindowH, MainWindowSend, MainWindowSend1, MainWindowSend2, MainWindowSet2, MainWindowSend3,
   // MainWindowSet3.
   r.signed_in = {
+      CORVELLE_SCREEN(MainWindow),
       CORVELLE_SCREEN(MainWindowSet),
       CORVELLE_SCREEN(MainWindowSet1),
       CORVELLE_SCREEN(MainWindowH),
+      CORVELLE_SCREEN(MainWindowSend),
+      CORVELLE_SCREEN(MainWindowSend1),
+      CORVELLE_SCREEN(MainWindowSend2),
       CORVELLE_SCREEN(MainWindowSet2),
+      CORVELLE_SCREEN(MainWindowSend3),
       CORVELLE_SCREEN(MainWindowSet3),
   };
   return r;
