@@ -5,6 +5,7 @@
 // replies a test chooses.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -77,7 +78,9 @@ class StandInExplorer {
   LoopbackReply answer(const LoopbackRequest& request) {
     std::lock_guard lock(mutex_);
     for (const auto& [key, reply] : replies_) {
-      if (key.starts_with("0x") && request.target.find("contractaddress=" + key) != std::string::npos) return reply;
+      if (key.starts_with("0x") && lower(request.target).find("contractaddress=" + lower(key)) != std::string::npos) {
+        return reply;
+      }
     }
     for (const char* action : {"txlist", "tokentx"}) {
       if (request.target.find(std::string("action=") + action) != std::string::npos) {
@@ -86,6 +89,11 @@ class StandInExplorer {
       }
     }
     return {200, R"({"status":"0","message":"No transactions found","result":[]})"};
+  }
+
+  static std::string lower(std::string text) {
+    for (char& ch : text) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    return text;
   }
 
   std::mutex mutex_;
