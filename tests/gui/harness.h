@@ -26,10 +26,6 @@
 #include "tk/toolkit.h"
 #include "tk/widget.h"
 
-// Tk keeps font data (fontconfig patterns) for the life of the process; LeakSanitizer is told so. Each GUI
-// test program is one source file, so this is defined once per program.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libtk8.6.so\nleak:libfontconfig.so.1\n"; }
-
 namespace corvelle::test {
 
 // Points DISPLAY at the Xvfb that the "xvfb" fixture started.
