@@ -76,8 +76,9 @@ class Owner {
     return ref;
   }
 
-  // Cancels every timer, deletes every command, binding target and trace variable, and drops adopted objects.
-  // Safe to call more than once and from inside one of this owner's own commands.
+  // Cancels every timer, drops adopted objects, takes its bindings off widgets that outlive it, unsets its
+  // trace variables and deletes its commands. Safe to call more than once and from inside one of this owner's
+  // own commands.
   void release();
   bool released() const { return released_; }
 
