@@ -1,0 +1,125 @@
+#include "app/main_application.h"
+
+#include <tcl.h>
+
+#include <iostream>
+#include <stdexcept>
+
+#include "screens/screen.h"
+
+namespace corvelle::app {
+
+MainApplication::MainApplication(tk::Interp& interp, engine::Engine* engine, Timings timings,
+                                 ScreenRegistry registry)
+    : tk::Owner(interp), engine_(engine), timings_(timings), registry_(std::move(registry)), root_(interp, ".") {
+  // The window first shows when the event loop starts; a start-up that fails never shows it.
+  interp.call("wm", "withdraw", ".");
+  interp.call("wm", "title", ".", "Corvelle");
+  interp.call("wm", "geometry", ".", "1080x720");
+  root_.configure({{"-background", "#0C0C0C"}});
+  interp.call("wm", "resizable", ".", 0, 0);
+
+  container_ = tk::Frame::create(root_);
+  container_.pack({{"-side", "top"}, {"-fill", "both"}, {"-expand", 1}});
+  interp.call("grid", "rowconfigure", container_.path(), 0, "-weight", 1);
+  interp.call("grid", "columnconfigure", container_.path(), 0, "-weight", 1);
+  interp.call("grid", "rowconfigure", container_.path(), 0, "-minsize", 720, "-weight", 1);
+  interp.call("grid", "columnconfigure", container_.path(), 0, "-minsize", 1080, "-weight", 1);
+  interp.call("grid", "columnconfigure", container_.path(), 1, "-weight", 1);
+
+  for (const ScreenFactory& f : registry_.onboarding) register_screen(f.key, build(f));
+  if (frame("Window")) show_frame("Window");
+}
+
+MainApplication::~MainApplication() {
+  if (flush_scheduled_) Tcl_CancelIdleCall(&MainApplication::flush_graveyard, this);
+  graveyard_.clear();
+  frames_.clear();
+  replaced_.clear();
+}
+
+std::unique_ptr<screens::Screen> MainApplication::build(const ScreenFactory& factory) {
+  auto screen = factory.make(container_, *this);
+  if (!screen) throw std::logic_error("the factory of " + factory.key + " made no screen");
+  screen->frame().grid({{"-row", 0}, {"-column", 0}, {"-sticky", "nsew"}});
+  return screen;
+}
+
+void MainApplication::register_screen(const std::string& key, std::unique_ptr<screens::Screen> screen) {
+  auto it = frames_.find(key);
+  if (it != frames_.end()) {
+    // The older screen stays alive and hidden below the newer ones; no key reaches it any more.
+    replaced_.push_back(std::move(it->second));
+    it->second = std::move(screen);
+  } else {
+    frames_.emplace(key, std::move(screen));
+  }
+}
+
+screens::Screen* MainApplication::frame(const std::string& key) const {
+  auto it = frames_.find(key);
+  return it == frames_.end() ? nullptr : it->second.get();
+}
+
+void MainApplication::show_frame(const std::string& page_name) {
+  screens::Screen* screen = frame(page_name);
+  if (!screen) throw std::out_of_range("no screen is registered under " + page_name);
+  screen->frame().raise();
+}
+
+bool MainApplication::add_frames() {
+  std::vector<std::pair<std::string, std::unique_ptr<screens::Screen>>> built;
+  try {
+    for (const ScreenFactory& f : registry_.signed_in) built.emplace_back(f.key, build(f));
+  } catch (const std::exception& e) {
+    std::cerr << "could not build the signed-in screens: " << e.what() << std::endl;
+    for (auto it = built.rbegin(); it != built.rend(); ++it) bury(std::move(it->second));
+    return false;
+  }
+  for (auto& [key, screen] : built) register_screen(key, std::move(screen));
+  return true;
+}
+
+void MainApplication::destroy_window(const std::string& page_name) {
+  auto it = frames_.find(page_name);
+  if (it == frames_.end()) {
+    std::cout << "Window " << page_name << " not found." << std::endl;
+    return;
+  }
+  auto screen = std::move(it->second);
+  frames_.erase(it);
+  bury(std::move(screen));
+}
+
+void MainApplication::bury(std::unique_ptr<screens::Screen> screen) {
+  screen->retire();
+  // The screen may be running one of its own handlers right now (log-out): free it once the loop is idle.
+  graveyard_.push_back(std::move(screen));
+  if (!flush_scheduled_) {
+    flush_scheduled_ = true;
+    Tcl_DoWhenIdle(&MainApplication::flush_graveyard, this);
+  }
+}
+
+void MainApplication::flush_graveyard(void* self) {
+  auto* app = static_cast<MainApplication*>(self);
+  app->flush_scheduled_ = false;
+  auto dead = std::move(app->graveyard_);
+  app->graveyard_.clear();
+}
+
+void MainApplication::close_app() { root_.destroy(); }
+
+void MainApplication::show_window() { interp().call("wm", "deiconify", "."); }
+
+void MainApplication::run() {
+  show_window();
+  interp().main_loop();
+}
+
+engine::Engine& MainApplication::engine() const {
+  if (!engine_) throw std::logic_error("the shell was built without a wallet engine");
+  return *engine_;
+}
+
+}  // namespace corvelle::app

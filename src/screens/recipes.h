@@ -1,0 +1,127 @@
+#pragma once
+// The widget recipes every screen is built from: canvas images, panels, texts and message lines, image buttons,
+// form fields with their frame artwork (and its red variant), placeholder entries, eye buttons, info buttons
+// with their tooltip, and the wallet entry. Each screen gives only what varies (file, place, text, command);
+// everything else comes from here, so 24 screens behave and look alike.
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "screens/screen.h"
+#include "tk/widget.h"
+
+namespace corvelle::screens {
+
+// The palette.
+namespace colour {
+inline constexpr const char* kPage = "#0C0C0C";
+inline constexpr const char* kPanel = "#121212";
+inline constexpr const char* kStripe = "#171717";
+inline constexpr const char* kLabel = "#464646";
+inline constexpr const char* kText = "#FFFFFF";
+inline constexpr const char* kError = "#D03939";
+inline constexpr const char* kGreen = "#1ACD8D";
+}  // namespace colour
+
+// Type, requested by family name at a size in pixels.
+struct Font {
+  std::string family;
+  int px;
+  tk::Obj spec() const;
+};
+Font regular(int px);   // "SFProDisplay Regular"
+Font medium(int px);    // "SFProDisplay Medium"
+Font semibold(int px);  // "SFProDisplay Semibold"
+
+// A widget's place on the canvas: top-left corner and size, in canvas pixels.
+struct Place {
+  double x, y, width, height;
+};
+
+// One image item: its artwork file and centre.
+struct Art {
+  std::string file;
+  double x, y;
+};
+
+// Canvas image centred on (x, y), showing the image load_images returns for file.
+tk::CanvasImage canvas_image(Screen& s, const std::string& file, double x, double y);
+// Several canvas images in the given order (backdrops, headers).
+void canvas_images(Screen& s, const std::vector<Art>& art);
+// A rectangle with the given fill and no outline; the card and the content panels are panel-coloured.
+tk::CanvasRectangle filled_rect(Screen& s, double x1, double y1, double x2, double y2,
+                                std::string_view fill = colour::kPanel);
+// Canvas text anchored at its top-left corner.
+tk::CanvasText canvas_text(Screen& s, double x, double y, std::string_view text, const Font& font,
+                           std::string_view fill);
+// Message line: empty text, "SFProDisplay Medium" 12 px, error red. Handlers change its text.
+tk::CanvasText message_line(Screen& s, double x, double y);
+
+// Image button. `beneath` is the colour under the button (highlight and active background): the panel on cards
+// and panels, the page colour on the page background. `state` and `bg` are for buttons whose Part gives them.
+struct ButtonLook {
+  std::string beneath = colour::kPanel;
+  std::optional<std::string> state;
+  std::optional<std::string> bg;
+};
+// command empty: an inert button, drawn the same, a click does nothing.
+tk::Button image_button(Screen& s, const std::string& file, const Place& at, std::function<void()> command,
+                        const ButtonLook& look = {});
+// A button whose command asks the shell to show the screen `key`, and nothing else.
+tk::Button show_button(Screen& s, const std::string& file, const Place& at, std::string key,
+                       const ButtonLook& look = {});
+
+// Form field pieces, in the order they are drawn: the frame image (centred on the field), the entry background
+// (the artwork named after the entry, centred one pixel below the entry's centre), the entry.
+struct EntryLook {
+  bool password = false;     // show "*"
+  bool placeholder = false;  // grey text until the user types
+};
+tk::CanvasImage entry_background(Screen& s, const std::string& file, const Place& entry);
+tk::Entry field_entry(Screen& s, const Place& at, const EntryLook& look = {});
+struct FormField {
+  tk::CanvasImage frame;
+  tk::CanvasImage background;
+  tk::Entry entry;
+};
+FormField form_field(Screen& s, const Art& frame, const std::string& entry_file, const Place& entry,
+                     const EntryLook& look = {});
+
+// Field frame swap. Error: red_file is loaded again and shown on every frame of the form. Normal: the frame gets
+// the image kept in images under normal_file again.
+void show_red_frames(Screen& s, const std::vector<tk::CanvasImage>& frames, const std::string& red_file);
+void show_normal_frame(Screen& s, const tk::CanvasImage& frame, const std::string& normal_file);
+
+// Placeholder entry: inserts the placeholder now and binds <FocusIn> (the placeholder goes, text turns white)
+// and <FocusOut> (an empty entry gets the placeholder again, grey). The check looks at the text alone.
+void make_placeholder(Screen& s, const tk::Entry& entry, std::string placeholder);
+
+// Eye button of a password entry: masked shows masked_icon, plain shows plain_icon. Some screens load the
+// masked icon again on every swap, others give back the one loaded at construction (reload_masked false).
+struct EyeIcons {
+  std::string plain;
+  std::string masked = "button_2.png";
+  bool reload_masked = true;
+};
+// The 18x18 button showing the masked icon; command is the screen's show_password.
+tk::Button eye_button(Screen& s, const EyeIcons& icons, const Place& at, std::function<void()> show_password);
+// show_password: masked -> plain text and the plain icon; otherwise masked and the masked icon.
+void toggle_masking(Screen& s, const tk::Entry& entry, const tk::Button& eye, const EyeIcons& icons);
+// Masks the entry again (and shows the masked icon) unless it is masked already.
+void mask(Screen& s, const tk::Entry& entry, const tk::Button& eye, const EyeIcons& icons);
+
+// A hover tooltip on widget with the program's delay; it belongs to the screen.
+void attach_tooltip(Screen& s, const tk::Widget& widget, std::string text);
+// Info button: an 18x18 image button whose command writes "button_1 clicked" to standard output (or does
+// nothing when prints is false), carrying a tooltip with text.
+tk::Button info_button(Screen& s, const std::string& file, const Place& at, std::string text, bool prints = true);
+
+// Wallet entry: sign_in() (the engine's set_log_username), the shell's add_frames, then "MainWindow". When the
+// signed-in screens cannot be built, sign_out() takes the user name back, message shows "Could not open the
+// wallet!" in red, and the screen stays. Returns whether the wallet opened.
+bool open_wallet(Screen& s, const std::function<void()>& sign_in, const std::function<void()>& sign_out,
+                 const tk::CanvasText& message);
+
+}  // namespace corvelle::screens

@@ -1,0 +1,71 @@
+#pragma once
+// The base of every screen: a Tk frame built from `parent` (the shell's container) and `controller` (the
+// shell), its artwork folder, the `images` it has loaded, and its one 1080x720 canvas. A screen is an Owner:
+// its commands, bindings, timers and tooltips go when it goes.
+//
+// Artwork: a screen's folder is given as "assets/<folder>" and resolved against output_path(), the folder that
+// holds "assets": the program's own folder (the build puts a link to the checkout's assets/ beside the
+// program), or, for programs that have none beside them such as the tests, the checkout itself.
+#include <filesystem>
+#include <map>
+#include <string>
+#include <string_view>
+
+#include "tk/owner.h"
+#include "tk/photo.h"
+#include "tk/widget.h"
+
+namespace corvelle::engine {
+class Engine;
+}
+namespace corvelle::app {
+class MainApplication;
+struct Timings;
+}  // namespace corvelle::app
+
+namespace corvelle::screens {
+
+// The folder that holds "assets".
+std::filesystem::path output_path();
+// Makes output_path() answer dir (tests with artwork of their own); an empty path restores the default.
+void set_output_path(const std::filesystem::path& dir);
+
+class Screen : public tk::Owner {
+ public:
+  // Steps 1-3 of every screen: the frame (child of parent, no options of its own), controller, empty images.
+  Screen(const tk::Widget& parent, app::MainApplication& controller, std::string_view asset_folder);
+  ~Screen() override;
+
+  // The screen as Tk sees it: the frame the shell grids and raises.
+  const tk::Frame& frame() const { return frame_; }
+  app::MainApplication& controller() const { return *controller_; }
+  engine::Engine& engine() const;
+  const app::Timings& timings() const;
+
+  // The artwork folder joined with a file name; the file need not exist.
+  std::filesystem::path relative_to_assets(std::string_view path) const;
+  // Reads the PNG through relative_to_assets into a new photo, keeps it in images under img (dropping the
+  // image kept there before) and returns it. Throws tk::TclError naming the file when it cannot be read.
+  const tk::Photo& load_images(const std::string& img);
+  // Loaded images by file name: one per name, the one loaded last.
+  std::map<std::string, tk::Photo> images;
+
+  // The screen's canvas; throws std::logic_error before create_canvas().
+  const tk::Canvas& canvas() const;
+
+  // Destroys the screen's widgets, then everything it registered with Tcl. The object stays, inert. The shell
+  // calls this when it destroys a screen; the destructor calls it too.
+  void retire();
+
+ protected:
+  // The page canvas: bg "#0C0C0C", 1080x720, no border or highlight, relief "ridge", placed at (0, 0).
+  const tk::Canvas& create_canvas();
+
+ private:
+  app::MainApplication* controller_;
+  tk::Frame frame_;
+  std::filesystem::path assets_path_;
+  tk::Canvas canvas_;
+};
+
+}  // namespace corvelle::screens

@@ -1,0 +1,124 @@
+#pragma once
+// What ties C++ code to Tcl: commands that call C++ functions, event bindings, entry change traces and one-shot
+// timers. An Owner holds all of them for one object (a screen, a tooltip) and takes them away together, so no
+// timer or event can reach the object once it is gone.
+//
+// Safety rules it keeps:
+// - No C++ exception crosses into Tcl. A command turns one into a Tcl error (which Tk's event loop hands to the
+//   background error handler: standard error); a timer reports it to standard error itself.
+// - A command may release its own owner (log-out destroys the screen whose button was pressed): the running
+//   function is kept alive until it returns. It must not touch its destroyed object after that point.
+#include <functional>
+#include <memory>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "tk/interp.h"
+#include "tk/obj.h"
+
+typedef struct Tcl_Command_* Tcl_Command;
+typedef struct Tcl_TimerToken_* Tcl_TimerToken;
+
+namespace corvelle::tk {
+
+class Widget;
+class Entry;
+class Timer;
+
+// The fields of a Tk event a handler may need; fields the event does not carry are 0 or empty.
+struct Event {
+  int x = 0, y = 0;            // pointer, relative to the widget
+  int x_root = 0, y_root = 0;  // pointer, on the display
+  int delta = 0;               // mouse wheel
+  int button = 0;              // mouse button
+  std::string keysym;          // key events
+  std::string widget;          // path of the window the event is for
+};
+
+class Owner {
+ public:
+  explicit Owner(Interp& interp);
+  virtual ~Owner();
+  Owner(const Owner&) = delete;
+  Owner& operator=(const Owner&) = delete;
+
+  Interp& interp() const { return *interp_; }
+
+  // A new Tcl command, named uniquely, that runs fn. Use its name as a -command option.
+  Obj command(std::function<void()> fn);
+  // The same for a command that takes arguments and gives a result.
+  Obj command_with_args(std::function<Obj(const std::vector<Obj>&)> fn);
+
+  // bind <widget> <sequence>: fn runs on the event. With add == false it replaces the widget's own binding for
+  // that sequence; with add == true it runs after it. Class bindings (a button's click) still run.
+  void bind(const Widget& widget, std::string_view sequence, std::function<void(const Event&)> fn,
+            bool add = false);
+  // The mouse wheel over widget: <MouseWheel> with its delta, and X11's Button-4 / Button-5 as +120 / -120.
+  void bind_mouse_wheel(const Widget& widget, std::function<void(int delta)> fn);
+  // fn runs after every change of the entry's text, however it came (typing, a paste, a middle click, code).
+  void on_text_change(const Entry& entry, std::function<void()> fn);
+
+  // A one-shot timer that lives as long as this owner (for timers nobody needs to cancel by hand).
+  Timer& after(int milliseconds, std::function<void()> fn);
+
+  // Keeps an object (a tooltip, say) until the owner is released.
+  template <class T>
+  T& adopt(std::unique_ptr<T> object) {
+    T& ref = *object;
+    adopted_.push_back(std::shared_ptr<T>(std::move(object)));
+    return ref;
+  }
+
+  // Cancels every timer, deletes every command, binding target and trace variable, and drops adopted objects.
+  // Safe to call more than once and from inside one of this owner's own commands.
+  void release();
+  bool released() const { return released_; }
+
+  struct Slot;  // one registered command (defined in owner.cpp)
+
+ private:
+  friend class Timer;
+  friend class Interp;
+  struct Binding {
+    std::string path, sequence, script;
+  };
+  void unbind(const Binding& b);
+  Obj register_command(std::function<Obj(const std::vector<Obj>&)> fn);
+  // The interpreter is going away before this owner: free what is left and stop talking to it.
+  void detach_from_interp();
+
+  Interp* interp_;
+  std::weak_ptr<void> life_;
+  std::vector<std::shared_ptr<Slot>> commands_;
+  std::vector<Binding> bindings_;
+  std::vector<std::string> variables_;
+  std::set<Timer*> timers_;
+  std::vector<std::unique_ptr<Timer>> own_timers_;
+  std::vector<std::shared_ptr<void>> adopted_;
+  bool released_ = false;
+};
+
+// A one-shot timer of the event loop, cancelled when it is destroyed or its owner is released.
+class Timer {
+ public:
+  explicit Timer(Owner& owner);
+  ~Timer();
+  Timer(const Timer&) = delete;
+  Timer& operator=(const Timer&) = delete;
+
+  // Runs fn once after the given time; starting again first cancels a pending run.
+  void start(int milliseconds, std::function<void()> fn);
+  void cancel();
+  bool pending() const { return token_ != nullptr; }
+
+ private:
+  friend class Owner;
+  static void fire(void* client_data);
+  Owner* owner_;
+  Tcl_TimerToken token_ = nullptr;
+  std::function<void()> fn_;
+};
+
+}  // namespace corvelle::tk

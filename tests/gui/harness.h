@@ -1,0 +1,173 @@
+#pragma once
+// GUI tests run in-process on the test run's Xvfb (ctest fixture "xvfb"): a real Tk interpreter, driven through
+// Tcl the way a user would drive the window (events, clicks, typing), with the event loop run until what the
+// test waits for has happened. Timer lengths come from app::Timings, so tests pass short ones instead of sleeping.
+//
+//   Gui gui;                                   // interpreter on the test display
+//   AppUnderTest t(gui, registry);            // the shell with screens from a registry, data in a temp folder
+//   gui.click(button);  gui.type(entry, "x");  gui.run_until([&] { return ...; });
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "app/main_application.h"
+#include "screens/screen.h"
+#include "support/paths.h"
+#include "tk/interp.h"
+#include "tk/owner.h"
+#include "tk/toolkit.h"
+#include "tk/widget.h"
+
+namespace corvelle::test {
+
+// Points DISPLAY at the Xvfb that the "xvfb" fixture started.
+inline void use_test_display() {
+  auto file = testenv_dir() / "xvfb" / "display";
+  std::string display = read_text(file);
+  while (!display.empty() && (display.back() == '\n' || display.back() == ' ')) display.pop_back();
+  ASSERT_FALSE(display.empty()) << "no display in " << file;
+  setenv("DISPLAY", display.c_str(), 1);
+}
+
+// Words for `event generate`.
+struct At {
+  int x = 5, y = 5;
+};
+
+class Gui {
+ public:
+  Gui() {
+    use_test_display();
+    interp_ = std::make_unique<tk::Interp>();
+  }
+
+  tk::Interp& interp() { return *interp_; }
+  tk::Widget root() { return tk::Widget(*interp_, "."); }
+
+  template <class... Words>
+  tk::Obj tcl(Words&&... words) {
+    return interp_->call(std::forward<Words>(words)...);
+  }
+
+  // Handles every event the display and the timers have ready (Tk's update: it also waits for the X server to
+  // answer what was sent so far).
+  void settle() { interp_->call("update"); }
+
+  // Runs the event loop, waiting for events, until done() or the time-out; returns done().
+  bool run_until(const std::function<bool()>& done, int timeout_ms = 5000) {
+    if (done()) return true;
+    tk::Owner guard(*interp_);
+    bool timed_out = false;
+    tk::Timer t(guard);
+    t.start(timeout_ms, [&] { timed_out = true; });
+    while (!timed_out) {
+      interp_->do_one_event(true);
+      if (done()) return true;
+    }
+    return done();
+  }
+
+  // Runs the event loop for this long (timers due in that time fire).
+  void run_for(int ms) {
+    bool over = false;
+    tk::Owner guard(*interp_);
+    tk::Timer t(guard);
+    t.start(ms, [&] { over = true; });
+    while (!over) interp_->do_one_event(true);
+    settle();
+  }
+
+  // Synthetic input, handled at once by the widget's bindings (its own, its class's, "all").
+  // Tk drops pointer and key events for windows that are not on the screen, so the widget must be mapped.
+  void event(const tk::Widget& w, std::string_view sequence, const tk::Options& fields = {}) {
+    if (!w.is_mapped()) settle();
+    EXPECT_TRUE(w.is_mapped()) << w.path() << " is not on the screen; " << sequence << " would be lost";
+    interp_->call("event", "generate", w.path(), sequence, fields);
+  }
+  void enter(const tk::Widget& w, At at = {}) { event(w, "<Enter>", {{"-x", at.x}, {"-y", at.y}}); }
+  void leave(const tk::Widget& w) { event(w, "<Leave>"); }
+  void press(const tk::Widget& w, int button = 1, At at = {}) {
+    event(w, "<ButtonPress-" + std::to_string(button) + ">", {{"-x", at.x}, {"-y", at.y}});
+  }
+  void release(const tk::Widget& w, int button = 1, At at = {}) {
+    event(w, "<ButtonRelease-" + std::to_string(button) + ">", {{"-x", at.x}, {"-y", at.y}});
+  }
+  // A user's click: the pointer enters, presses and releases button 1 (the button's class bindings run).
+  void click(const tk::Widget& w) {
+    enter(w);
+    press(w);
+    release(w);
+    settle();
+  }
+  void key_release(const tk::Widget& w, std::string_view keysym) { event(w, "<KeyRelease>", {{"-keysym", keysym}}); }
+  // Types text into an entry as a user would: focus, the text at the cursor, then a key release.
+  void type(const tk::Entry& e, std::string_view text) {
+    e.focus();
+    e.insert("insert", text);
+    key_release(e, "a");
+    settle();
+  }
+
+  std::string clipboard() { return tk::clipboard_get(*interp_); }
+
+  // The widget under a point of the display, or "" (what the user sees there).
+  std::string widget_at(int root_x, int root_y) {
+    return interp_->call("winfo", "containing", root_x, root_y).str();
+  }
+
+ private:
+  std::unique_ptr<tk::Interp> interp_;
+};
+
+// Short timer lengths for tests: tooltips after 20 ms, cooldowns and waits of 200 ms.
+inline app::Timings fast_timings() {
+  app::Timings t;
+  t.tooltip_delay_ms = 20;
+  t.dashboard_cooldown_ms = 200;
+  t.refresh_cooldown_ms = 200;
+  t.continue_delay_ms = 200;
+  return t;
+}
+
+// Stand-in artwork: a temporary folder that screens resolve "assets/<folder>/<file>" against while it lives,
+// filled with plain PNG files of the sizes a test asks for (drawn by Tk itself).
+class TestArtwork {
+ public:
+  explicit TestArtwork(Gui& gui) : gui_(gui) { screens::set_output_path(dir_.path()); }
+  ~TestArtwork() { screens::set_output_path({}); }
+  TestArtwork(const TestArtwork&) = delete;
+  TestArtwork& operator=(const TestArtwork&) = delete;
+
+  std::filesystem::path add(const std::string& folder, const std::string& file, int width = 20, int height = 20,
+                            const std::string& colour = "#808080") {
+    auto path = dir_.path() / "assets" / folder / file;
+    std::filesystem::create_directories(path.parent_path());
+    std::string img = gui_.tcl("image", "create", "photo", "-width", width, "-height", height).str();
+    gui_.tcl(img, "put", colour, "-to", 0, 0, width, height);
+    gui_.tcl(img, "write", path.string(), "-format", "png");
+    gui_.tcl("image", "delete", img);
+    return path;
+  }
+  const std::filesystem::path& root() const { return dir_.path(); }
+
+ private:
+  Gui& gui_;
+  TempDir dir_;
+};
+
+// The shell under test: its data folder is a fresh temporary folder and the working directory while it lives.
+struct AppUnderTest {
+  AppUnderTest(Gui& gui, const app::ScreenRegistry& registry, app::Timings timings = fast_timings())
+      : cwd(data.path()), app(gui.interp(), nullptr, timings, registry) {}
+
+  TempDir data;
+  ScopedCwd cwd;
+  app::MainApplication app;
+};
+
+}  // namespace corvelle::test

@@ -1,0 +1,209 @@
+// The shell: root window, registry by key, which screen shows, wallet entry and its failure, log-out from a
+// button of a screen it destroys, start-up failure, close.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "gui/harness.h"
+#include "screens/chrome.h"
+
+namespace corvelle::test {
+namespace {
+
+const std::vector<std::string> kOnboarding = {"Window",  "Window2", "Window3",  "Window4",  "Window5",
+                                              "Window6", "Window6_2", "Window7", "Window8", "Window9",
+                                              "Window10", "Window11", "Window12", "Window13"};
+const std::vector<std::string> kSignedIn = {"MainWindow",     "MainWindowSet",  "MainWindowSet1", "MainWindowH",
+                                            "MainWindowSend", "MainWindowSend1", "MainWindowSend2", "MainWindowSet2",
+                                            "MainWindowSend3", "MainWindowSet3"};
+
+// What the fake screens report: the order they were built in and how many are alive.
+struct Probe {
+  std::vector<std::string> built;
+  int alive = 0;
+  std::string fail_key;  // the factory of this key throws
+};
+
+// A screen that draws its canvas and a log-out button, and counts its life.
+class FakeScreen : public screens::Screen {
+ public:
+  FakeScreen(const tk::Widget& parent, app::MainApplication& controller, Probe& probe)
+      : Screen(parent, controller, "assets/fake"), probe_(probe) {
+    ++probe_.alive;
+    create_canvas();
+    app::MainApplication& shell = controller;
+    log_out_button = tk::Button::create(canvas(), {{"-text", "log out"},
+                                                   {"-command", command([&shell] { screens::log_out(shell); })}});
+    log_out_button.place(80, 633, 67, 15);
+  }
+  ~FakeScreen() override { --probe_.alive; }
+  tk::Button log_out_button;
+
+ private:
+  Probe& probe_;
+};
+
+app::ScreenFactory fake(const std::string& key, Probe& probe) {
+  return {key, [key, &probe](const tk::Widget& parent, app::MainApplication& c) -> std::unique_ptr<screens::Screen> {
+            if (key == probe.fail_key) throw std::runtime_error(key + " could not read its data");
+            probe.built.push_back(key);
+            return std::make_unique<FakeScreen>(parent, c, probe);
+          }};
+}
+
+app::ScreenRegistry fake_registry(Probe& probe) {
+  app::ScreenRegistry r;
+  for (const auto& k : kOnboarding) r.onboarding.push_back(fake(k, probe));
+  for (const auto& k : kSignedIn) r.signed_in.push_back(fake(k, probe));
+  return r;
+}
+
+std::vector<std::string> keys(const app::MainApplication& app) {
+  std::vector<std::string> out;
+  for (const auto& [k, s] : app.frames()) out.push_back(k);
+  return out;
+}
+
+std::vector<std::string> sorted(std::vector<std::string> v) {
+  std::sort(v.begin(), v.end());
+  return v;
+}
+
+// The key of the screen the user sees in the middle of the window.
+std::string visible(Gui& gui, const app::MainApplication& app) {
+  gui.settle();
+  tk::Widget root = app.root();
+  std::string at = gui.widget_at(root.root_x() + 540, root.root_y() + 360);
+  for (const auto& [k, s] : app.frames()) {
+    if (at == s->canvas().path()) return k;
+  }
+  return "(" + at + ")";
+}
+
+TEST(Shell, StartsWithTheOnboardingScreensAndShowsTheSignInScreen) {
+  Gui gui;
+  Probe probe;
+  AppUnderTest t(gui, fake_registry(probe));
+  gui.settle();
+  EXPECT_FALSE(t.app.root().is_mapped()) << "the window shows only when the event loop starts";
+  EXPECT_EQ(probe.built, kOnboarding);
+  EXPECT_EQ(keys(t.app), sorted(kOnboarding));
+
+  t.app.show_window();
+  gui.settle();
+  EXPECT_EQ(gui.tcl("wm", "title", ".").str(), "Corvelle");
+  EXPECT_EQ(gui.tcl("wm", "resizable", ".").str(), "0 0");
+  EXPECT_EQ(t.app.root().width(), 1080);
+  EXPECT_EQ(t.app.root().height(), 720);
+  EXPECT_EQ(t.app.root().cget("-background").str(), "#0C0C0C");
+  // Window13 was built last, yet the sign-in screen is the one on top.
+  EXPECT_EQ(visible(gui, t.app), "Window");
+}
+
+TEST(Shell, ShowFrameRaisesByKeyAndAnUnknownKeyChangesNothing) {
+  Gui gui;
+  Probe probe;
+  AppUnderTest t(gui, fake_registry(probe));
+  t.app.show_window();
+  t.app.show_frame("Window7");
+  EXPECT_EQ(visible(gui, t.app), "Window7");
+  t.app.show_frame("Window2");
+  EXPECT_EQ(visible(gui, t.app), "Window2");
+  EXPECT_THROW(t.app.show_frame("MainWindow"), std::out_of_range);
+  EXPECT_THROW(t.app.show_frame("window2"), std::out_of_range);
+  EXPECT_EQ(visible(gui, t.app), "Window2");
+}
+
+TEST(Shell, WalletEntriesAndLogOutsKeepTheRegistryAsTheUserExpects) {
+  Gui gui;
+  Probe probe;
+  AppUnderTest t(gui, fake_registry(probe));
+  t.app.show_window();
+
+  probe.built.clear();
+  ASSERT_TRUE(t.app.add_frames());
+  EXPECT_EQ(probe.built, kSignedIn);
+  EXPECT_EQ(t.app.frames().size(), 24u);
+  EXPECT_EQ(visible(gui, t.app), "MainWindowSet3") << "a new screen lies on top until one is raised";
+  t.app.show_frame("MainWindow");
+  EXPECT_EQ(visible(gui, t.app), "MainWindow");
+  screens::Screen* first_send1 = t.app.frame("MainWindowSend1");
+
+  // Log-out from a button of a screen that log-out itself destroys.
+  auto* send3 = static_cast<FakeScreen*>(t.app.frame("MainWindowSend3"));
+  t.app.show_frame("MainWindowSend3");
+  tk::Widget send3_frame = send3->frame();
+  gui.click(send3->log_out_button);
+  auto after_log_out = kOnboarding;
+  after_log_out.push_back("MainWindowSend1");
+  EXPECT_EQ(keys(t.app), sorted(after_log_out));
+  EXPECT_EQ(visible(gui, t.app), "Window");
+  EXPECT_FALSE(send3_frame.exists());
+  EXPECT_EQ(probe.alive, 15);
+
+  // Signing in again: all 24 keys, and the first token screen stays alive, hidden.
+  ASSERT_TRUE(t.app.add_frames());
+  t.app.show_frame("MainWindow");
+  EXPECT_EQ(t.app.frames().size(), 24u);
+  EXPECT_NE(t.app.frame("MainWindowSend1"), first_send1);
+  ASSERT_EQ(t.app.replaced_screens().size(), 1u);
+  EXPECT_EQ(t.app.replaced_screens()[0].get(), first_send1);
+  EXPECT_TRUE(first_send1->frame().exists());
+  EXPECT_EQ(visible(gui, t.app), "MainWindow");
+
+  // Destroying a key that is not registered says so and changes nothing.
+  t.app.destroy_window("MainWindowSend");
+  testing::internal::CaptureStdout();
+  t.app.destroy_window("MainWindowSend");
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "Window MainWindowSend not found.\n");
+  EXPECT_EQ(t.app.frames().size(), 23u);
+}
+
+TEST(Shell, AWalletEntryThatCannotBuildItsScreensLeavesEverythingAsItWas) {
+  Gui gui;
+  Probe probe;
+  AppUnderTest t(gui, fake_registry(probe));
+  t.app.show_window();
+  ASSERT_TRUE(t.app.add_frames());
+  screens::log_out(t.app);
+  gui.settle();
+  screens::Screen* kept_send1 = t.app.frame("MainWindowSend1");
+  auto before = keys(t.app);
+  int alive_before = probe.alive;
+
+  for (std::string fail : {"MainWindow", "MainWindowSend2", "MainWindowSet3"}) {
+    SCOPED_TRACE(fail);
+    probe.fail_key = fail;
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(t.app.add_frames());
+    std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find(fail + " could not read its data"), std::string::npos) << err;
+    EXPECT_EQ(keys(t.app), before);
+    EXPECT_EQ(t.app.frame("MainWindowSend1"), kept_send1);
+    EXPECT_EQ(visible(gui, t.app), "Window");
+    EXPECT_EQ(probe.alive, alive_before);
+  }
+}
+
+TEST(Shell, AScreenThatFailsAtStartUpEndsItWithoutShowingTheWindow) {
+  Gui gui;
+  Probe probe;
+  probe.fail_key = "Window11";
+  EXPECT_THROW(AppUnderTest(gui, fake_registry(probe)), std::runtime_error);
+  gui.settle();
+  EXPECT_FALSE(gui.root().is_mapped());
+  EXPECT_EQ(probe.alive, 0);
+}
+
+TEST(Shell, CloseAppEndsTheEventLoop) {
+  Gui gui;
+  Probe probe;
+  AppUnderTest t(gui, fake_registry(probe));
+  tk::Owner owner(gui.interp());
+  owner.after(10, [&] { t.app.close_app(); });
+  t.app.run();
+  EXPECT_FALSE(gui.interp().has_main_window());
+}
+
+}  // namespace
+}  // namespace corvelle::test

@@ -1,0 +1,282 @@
+// The Tk layer: values reach Tcl and come back unchanged, C++ callbacks and timers die with their owner, no
+// C++ failure reaches Tcl as anything but an error on standard error, the wheel arrives as deltas, and the
+// requested font families resolve to a face that matches the artwork.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+
+#include "gui/harness.h"
+#include "tk/fonts.h"
+#include "tk/photo.h"
+
+namespace corvelle::test {
+namespace {
+
+using tk::Obj;
+
+TEST(TkLayer, HostileTextsSurviveEveryRoundTripUnchanged) {
+  Gui gui;
+  TempDir tmp;
+  const std::string sentinel = (tmp / "ran").string();
+  const std::vector<std::string> texts = {
+      "[exec touch " + sentinel + "]",
+      "$env(HOME) $x ${y}",
+      "{",
+      "}",
+      "\"",
+      "\\",
+      "a\\nb \\u0041",
+      "; exit 1",
+      "%x %W %%",
+      "",
+      "  leading and trailing  ",
+      "line one\nline two",
+      "ünïçödé € 💰 日本",
+      std::string("nul\0inside", 10),
+  };
+  tk::Owner owner(gui.interp());
+  std::vector<Obj> seen;
+  Obj echo = owner.command_with_args([&](const std::vector<Obj>& args) {
+    seen = args;
+    return args.empty() ? Obj() : args[0];
+  });
+  tk::Entry entry = tk::Entry::create(gui.root());
+  entry.pack();
+  tk::Canvas canvas = tk::Canvas::create(gui.root());
+  tk::CanvasText item = canvas.create_text(10, 10, {{"-text", ""}});
+  tk::Label label = tk::Label::create(gui.root());
+
+  for (const std::string& text : texts) {
+    SCOPED_TRACE(text);
+    entry.set(text);
+    EXPECT_EQ(entry.get(), text);
+    item.set_text(text);
+    EXPECT_EQ(item.text(), text);
+    label.configure({{"-text", text}});
+    EXPECT_EQ(label.cget("-text").str(), text);
+    tk::clipboard_set(gui.interp(), text);
+    if (!text.empty()) {  // an empty clipboard reads as "no selection"
+      EXPECT_EQ(gui.clipboard(), text);
+    }
+    EXPECT_EQ(gui.interp().call(echo, text, "second").str(), text);
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[0].str(), text);
+    EXPECT_EQ(Obj::list({Obj(text), Obj("x")}).to_list()[0].str(), text);
+  }
+  // Typing goes through Tk's own text handling too.
+  entry.set("");
+  gui.type(entry, texts[0]);
+  EXPECT_EQ(entry.get(), texts[0]);
+  gui.settle();
+  EXPECT_FALSE(std::filesystem::exists(sentinel));
+}
+
+TEST(TkLayer, CommandsBindingsAndTracesGoWithTheirOwner) {
+  Gui gui;
+  tk::Button survivor = tk::Button::create(gui.root());
+  survivor.pack();
+  int enters = 0;
+  auto owner = std::make_unique<tk::Owner>(gui.interp());
+  Obj cmd = owner->command([] {});
+  owner->bind(survivor, "<Enter>", [&](const tk::Event&) { ++enters; });
+  tk::Entry entry = tk::Entry::create(gui.root());
+  owner->on_text_change(entry, [] {});
+  gui.enter(survivor);
+  EXPECT_EQ(enters, 1);
+  EXPECT_EQ(gui.tcl("info", "commands", cmd).str(), cmd.str());
+
+  owner.reset();
+  EXPECT_EQ(gui.tcl("info", "commands", cmd).str(), "");
+  EXPECT_THROW(gui.interp().call(cmd), tk::TclError);
+  // The widget outlived the owner: its binding is gone rather than left calling a deleted command.
+  EXPECT_EQ(gui.tcl("bind", survivor.path(), "<Enter>").str(), "");
+  testing::internal::CaptureStderr();
+  gui.enter(survivor);
+  entry.set("still typing");
+  gui.settle();
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  EXPECT_EQ(enters, 1);
+}
+
+TEST(TkLayer, AddedBindingKeepsTheWidgetsOwnAndLeavesItOnRelease) {
+  Gui gui;
+  tk::Button b = tk::Button::create(gui.root());
+  b.pack();
+  int own = 0, added = 0;
+  tk::Owner first(gui.interp());
+  first.bind(b, "<Enter>", [&](const tk::Event&) { ++own; });
+  {
+    tk::Owner second(gui.interp());
+    second.bind(b, "<Enter>", [&](const tk::Event&) { ++added; }, /*add=*/true);
+    gui.enter(b);
+    EXPECT_EQ(own, 1);
+    EXPECT_EQ(added, 1);
+  }
+  gui.enter(b);
+  EXPECT_EQ(own, 2);
+  EXPECT_EQ(added, 1);
+}
+
+TEST(TkLayer, TimersFireOnceAndNeverAfterTheirOwnerIsGone) {
+  Gui gui;
+  int fired = 0, orphan = 0, own = 0;
+  tk::Owner keeper(gui.interp());
+  tk::Timer kept(keeper);
+  kept.start(10, [&] { ++fired; });
+  auto owner = std::make_unique<tk::Owner>(gui.interp());
+  tk::Timer* t = new tk::Timer(*owner);
+  t->start(10, [&] { ++orphan; });
+  owner->after(10, [&] { ++own; });
+  owner->release();
+  EXPECT_FALSE(t->pending());
+  gui.run_for(60);
+  EXPECT_EQ(fired, 1);
+  EXPECT_EQ(orphan, 0);
+  EXPECT_EQ(own, 0);
+  delete t;
+
+  // Restarting replaces the pending run; cancelling stops it.
+  int runs = 0;
+  kept.start(10, [&] { runs += 1; });
+  kept.start(10, [&] { runs += 10; });
+  gui.run_for(40);
+  EXPECT_EQ(runs, 10);
+  kept.start(10, [&] { runs += 100; });
+  kept.cancel();
+  gui.run_for(40);
+  EXPECT_EQ(runs, 10);
+}
+
+TEST(TkLayer, AHandlerMayDestroyItsOwnOwner) {
+  Gui gui;
+  // Log-out destroys the screen whose button runs it; the same for a timer that ends its owner.
+  auto owner = std::make_unique<tk::Owner>(gui.interp());
+  bool after_release = false;
+  Obj cmd = owner->command([&] {
+    owner.reset();
+    after_release = true;
+  });
+  gui.interp().call(cmd);
+  EXPECT_TRUE(after_release);
+  EXPECT_EQ(gui.tcl("info", "commands", cmd).str(), "");
+
+  auto timed = std::make_unique<tk::Owner>(gui.interp());
+  timed->after(0, [&] { timed.reset(); });
+  EXPECT_TRUE(gui.run_until([&] { return timed == nullptr; }));
+}
+
+TEST(TkLayer, FailuresInHandlersGoToStandardErrorNeverADialog) {
+  Gui gui;
+  tk::Owner owner(gui.interp());
+  Obj failing = owner.command([] { throw std::runtime_error("the handler broke"); });
+  // Called from C++, the failure comes back as a Tcl error.
+  try {
+    gui.interp().call(failing);
+    FAIL() << "expected a TclError";
+  } catch (const tk::TclError& e) {
+    EXPECT_STREQ(e.what(), "the handler broke");
+  }
+  tk::Button button = tk::Button::create(gui.root(), {{"-command", failing}});
+  button.pack();
+  tk::Timer timer(owner);
+  testing::internal::CaptureStderr();
+  gui.click(button);  // from the event loop: background error
+  gui.tcl("after", 0, Obj::list({"error", "a script failed"}));
+  timer.start(0, [] { throw std::runtime_error("the timer broke"); });
+  gui.run_for(30);
+  std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find("the handler broke"), std::string::npos) << err;
+  EXPECT_NE(err.find("a script failed"), std::string::npos) << err;
+  EXPECT_NE(err.find("the timer broke"), std::string::npos) << err;
+  for (const std::string& child : gui.root().children()) {
+    EXPECT_NE(gui.tcl("winfo", "class", child).str(), "Toplevel") << child;
+  }
+  EXPECT_EQ(gui.tcl("winfo", "exists", ".bgerrorDialog").to_int(), 0);
+}
+
+TEST(TkLayer, MouseWheelArrivesAsDeltas) {
+  Gui gui;
+  tk::Canvas canvas = tk::Canvas::create(gui.root());
+  canvas.pack();
+  gui.settle();
+  tk::Owner owner(gui.interp());
+  std::vector<int> deltas;
+  owner.bind_mouse_wheel(canvas, [&](int d) { deltas.push_back(d); });
+  gui.event(canvas, "<MouseWheel>", {{"-delta", 240}});
+  gui.event(canvas, "<MouseWheel>", {{"-delta", -120}});
+  gui.event(canvas, "<MouseWheel>", {{"-delta", 60}});
+  gui.event(canvas, "<Button-4>");
+  gui.event(canvas, "<Button-5>");
+  EXPECT_EQ(deltas, (std::vector<int>{240, -120, 60, 120, -120}));
+}
+
+TEST(TkLayer, EveryChangeOfAnEntryIsSeen) {
+  Gui gui;
+  tk::Entry entry = tk::Entry::create(gui.root());
+  entry.pack();
+  tk::Owner owner(gui.interp());
+  std::vector<std::string> texts;
+  owner.on_text_change(entry, [&] { texts.push_back(entry.get()); });
+  gui.type(entry, "ab");
+  tk::clipboard_set(gui.interp(), "pasted");
+  gui.event(entry, "<<Paste>>");  // no key release at all
+  entry.erase(0, 2);
+  ASSERT_FALSE(texts.empty());
+  EXPECT_EQ(texts.front(), "ab");
+  EXPECT_EQ(texts.back(), "pasted");
+  EXPECT_NE(std::find(texts.begin(), texts.end(), "abpasted"), texts.end());
+}
+
+TEST(TkLayer, EveryLoadMakesANewPhotoAndDroppingOneDeletesIt) {
+  Gui gui;
+  TestArtwork art(gui);
+  auto file = art.add("f", "a.png", 30, 12);
+  std::string first_name;
+  {
+    tk::Photo first = tk::Photo::load(gui.interp(), file);
+    tk::Photo second = tk::Photo::load(gui.interp(), file);
+    EXPECT_NE(first.name(), second.name());
+    EXPECT_EQ(first.width(), 30);
+    EXPECT_EQ(first.height(), 12);
+    first_name = first.name();
+    first = std::move(second);  // the first image is deleted here
+    auto names = gui.tcl("image", "names").str();
+    EXPECT_EQ(names.find(first_name), std::string::npos);
+    first_name = first.name();
+  }
+  EXPECT_EQ(gui.tcl("image", "names").str().find(first_name), std::string::npos);
+  try {
+    tk::Photo::load(gui.interp(), art.root() / "missing.png");
+    FAIL() << "expected a TclError";
+  } catch (const tk::TclError& e) {
+    EXPECT_NE(std::string(e.what()).find("missing.png"), std::string::npos);
+  }
+}
+
+TEST(TkLayer, RequestedFamiliesDrawInInterAtTheirOwnWeights) {
+  Gui gui;
+  bool has_sf_pro = false;
+  for (const Obj& f : gui.tcl("font", "families").to_list()) {
+    if (f.str().rfind("SF Pro", 0) == 0 || f.str().rfind("SFPro", 0) == 0) has_sf_pro = true;
+  }
+  if (has_sf_pro) GTEST_SKIP() << "SF Pro is installed here; no alias is made";
+  tk::Canvas canvas = tk::Canvas::create(gui.root());
+  std::vector<double> widths;
+  for (const tk::FontAlias& a : tk::requested_font_families()) {
+    SCOPED_TRACE(a.family);
+    Obj spec = tk::font(a.family, 24);
+    tk::CanvasText t = canvas.create_text(0, 0, {{"-text", "Welcome back 0123"}, {"-font", spec}, {"-anchor", "nw"}});
+    EXPECT_EQ(gui.tcl("font", "actual", t.cget("-font"), "-family").str(), "Inter");
+    auto box = canvas.bbox(t.id());
+    ASSERT_EQ(box.size(), 4u);
+    widths.push_back(box[2] - box[0]);
+  }
+  // Regular, Medium and Semibold are three different faces: each heavier one is wider.
+  ASSERT_EQ(widths.size(), 3u);
+  EXPECT_LT(widths[0], widths[1]);
+  EXPECT_LT(widths[1], widths[2]);
+}
+
+}  // namespace
+}  // namespace corvelle::test
