@@ -83,7 +83,13 @@ std::string read_file(const std::filesystem::path& path) {
   return std::move(*content);
 }
 
-void write_file_atomic(const std::filesystem::path& path, std::string_view data, Overwrite overwrite) {
+void write_file_atomic(const std::filesystem::path& name, std::string_view data, Overwrite overwrite) {
+  // A name that is a link is written through, as a plain open would: the link stays and its target
+  // is replaced (a dangling link fails here).
+  std::error_code ec;
+  auto path = overwrite == Overwrite::allowed && std::filesystem::is_symlink(name, ec)
+                  ? std::filesystem::canonical(name)
+                  : name;
   auto dir = path.parent_path();
   if (dir.empty()) dir = ".";
   std::string tmp = (dir / ("." + path.filename().string() + ".XXXXXX")).string();

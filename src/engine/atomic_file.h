@@ -17,7 +17,8 @@ enum class Overwrite { allowed, refused };
 // Replaces `path` by a file holding exactly `data`, readable and writable by the owner only (0600).
 // The data goes to a temporary file in the same folder, is flushed to disk and then renamed over
 // `path`, so a crash or a failed write leaves either the old file or the new one, never a mixture.
-// With Overwrite::refused the call fails when anything already carries the name. Throws
+// A link is written through (its target is replaced). With Overwrite::refused the call fails when
+// anything already carries the name. Throws
 // std::runtime_error naming the path (never the data) on failure; the temporary file is removed.
 void write_file_atomic(const std::filesystem::path& path, std::string_view data,
                        Overwrite overwrite = Overwrite::allowed);

@@ -6,7 +6,7 @@ namespace corvelle::engine {
 
 Engine::Engine(Settings settings, std::filesystem::path data_dir)
     : settings_(std::move(settings)), data_dir_(std::move(data_dir)) {
-  // The node client is built before the key is loaded, and sends nothing yet.
+  // Loading the key is the set-up's last step; nothing before it may depend on the store.
   load_encryption_key();
 }
 

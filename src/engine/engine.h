@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -112,8 +113,22 @@ class Engine {
   void set_log_user_new_password(const std::string& new_password);
 
   // ---- Ethereum account (engine_account.cpp) ---------------------------------------------------
-  // create_eth, get_account_eth, split_mnemonic, check_address, is_checksum, to_checksum: built on
-  // the BIP-39/BIP-32/EIP-55 units; they set `mnemonic`, `private_key` and `address` below.
+
+  // Makes a new wallet from a fresh 12-word phrase (OS random source) and makes it the pending
+  // registration's wallet. Nothing is written or sent.
+  void create_eth();
+  // Restores the wallet of a typed phrase (m/44'/60'/0'/0/0, empty passphrase). On success the
+  // phrase, key and address become the pending wallet together and the answer is true; a phrase
+  // that is not a valid BIP-39 English phrase exactly as typed answers false and changes nothing.
+  bool get_account_eth(const std::string& words);
+  // The words of a phrase, split at every run of white space.
+  static std::vector<std::string> split_mnemonic(std::string_view mnemonic);
+  // True for 40 hex digits with or without "0x", in one case or in exact EIP-55 mixed case.
+  static bool check_address(std::string_view address);
+  // True only for "0x" and 40 hex digits in exact EIP-55 form.
+  static bool is_checksum(std::string_view address);
+  // The EIP-55 form of an address that check_address accepts; throws std::invalid_argument otherwise.
+  static std::string to_checksum(std::string_view address);
 
   // ---- Online operations (node, price service, block explorer) --------------------------------
   // is_connected, get_balance; fees, token balances and transfers; token prices; history; parallel

@@ -1,6 +1,7 @@
 #include <stdexcept>
 #include <utility>
 
+#include "crypto/secret.h"
 #include "engine/engine.h"
 #include "engine/store_json.h"
 
@@ -24,15 +25,27 @@ UserMap& Engine::set_new_user() {
   return new_user;
 }
 
+namespace {
+
+// Replaced secrets are overwritten before their memory is given back.
+void forget(std::optional<std::string>& secret) {
+  if (secret) crypto::wipe(*secret);
+  secret.reset();
+}
+
+}  // namespace
+
 void Engine::set_pending_wallet(std::string new_mnemonic, std::string new_private_key, std::string new_address) {
+  forget(mnemonic);
+  forget(private_key);
   mnemonic = std::move(new_mnemonic);
   private_key = std::move(new_private_key);
   address = std::move(new_address);
 }
 
 void Engine::clear_pending_wallet() {
-  mnemonic.reset();
-  private_key.reset();
+  forget(mnemonic);
+  forget(private_key);
   address.reset();
 }
 

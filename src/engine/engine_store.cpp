@@ -92,7 +92,12 @@ std::optional<StoreContent> Engine::read_store() const {
 
 UserMap Engine::load_user_data() const {
   auto content = read_store();
-  return content ? to_user_map(content->profiles) : UserMap{};
+  if (!content) return {};
+  try {
+    return to_user_map(content->profiles);
+  } catch (const std::runtime_error& e) {
+    throw std::runtime_error(user_data_file().string() + ": " + e.what());
+  }
 }
 
 void Engine::save_user_data(const UserMap& registered_userw) {

@@ -127,6 +127,20 @@ TEST(StoreFiles, MissingStoreReadsEmptyAndFirstSaveCreatesIt) {
   EXPECT_TRUE(engine.load_user_data().empty());
 }
 
+// A store reached through a link stays reachable through it after a save.
+TEST(StoreFiles, SaveWritesThroughALink) {
+  TempDir dir;
+  std::filesystem::create_directory(dir / "synced");
+  Engine engine(offline_settings(), dir.path());
+  engine.save_user_data(users({{"bob", kBob}}));
+  std::filesystem::rename(dir / "user_data.json", dir / "synced/store");
+  std::filesystem::create_symlink("synced/store", dir / "user_data.json");
+  engine.save_user_data(users({{"carol", kBob}}));
+  EXPECT_TRUE(std::filesystem::is_symlink(dir / "user_data.json"));
+  EXPECT_EQ(engine.load_user_data(), users({{"bob", kBob}, {"carol", kBob}}));
+  EXPECT_EQ(test::snapshot(dir / "synced").size(), 1u);
+}
+
 // Members a rewrite would not know about (another copy's additions) survive a save unchanged.
 TEST(StoreFiles, SaveKeepsForeignProfilesAsTheyWere) {
   TempDir dir;
