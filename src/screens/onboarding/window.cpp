@@ -1,5 +1,6 @@
 #include "screens/onboarding/window.h"
 
+#include <charconv>
 #include <iostream>
 #include <string>
 
@@ -15,13 +16,28 @@ namespace {
 const EyeIcons kEye{"button_8.png"};
 constexpr const char* kPlaceholder = "Username";
 
+std::string price_text(const engine::Price& p) {
+  if (p.kind == engine::Price::Kind::not_available) return "N/A";
+  if (p.kind == engine::Price::Kind::empty) return "None";
+  char buf[32];
+  auto r = std::to_chars(buf, buf + sizeof buf, p.value);
+  return std::string(buf, r.ptr);
+}
+
+// The kept prices as diagnostic lines: the Ether price, then the token prices in a bracketed list.
+void print_prices(const engine::Engine& e) {
+  std::string tokens;
+  for (const engine::Price& p : e.get_prices_before()) tokens += (tokens.empty() ? "" : ", ") + price_text(p);
+  std::cout << price_text(e.get_price_eth_before()) << '\n' << '[' << tokens << ']' << std::endl;
+}
+
 }  // namespace
 
 Window::Window(const tk::Widget& parent, app::MainApplication& controller)
     : Screen(parent, controller, "./assets/build1_frame9") {
   // The one price fetch of the run: the signed-in screens show these prices when they are built.
   engine().get_prices();
-  std::cout << engine().get_price_eth_before() << '\n' << engine().get_prices_before() << std::endl;
+  print_prices(engine());
 
   create_canvas();
   canvas_images(*this, {{"image_1.png", 150, 360}, {"image_2.png", 930, 360}, {"image_3.png", 540, 90},
