@@ -18,7 +18,9 @@
 #include "app/main_application.h"
 #include "screens/chrome.h"
 #include "screens/screen.h"
+#include "engine/engine.h"
 #include "support/paths.h"
+#include "support/store_files.h"
 #include "tk/interp.h"
 #include "tk/owner.h"
 #include "tk/toolkit.h"
@@ -165,13 +167,19 @@ class TestArtwork {
   TempDir dir_;
 };
 
-// The shell under test: its data folder is a fresh temporary folder and the working directory while it lives.
+// The shell under test with a wallet engine of its own: the engine's data folder is a fresh temporary folder,
+// which is also the working directory while the shell lives. The settings reach nothing unless a test gives
+// others (the local development network's, for example).
 struct AppUnderTest {
-  AppUnderTest(Gui& gui, const app::ScreenRegistry& registry, app::Timings timings = fast_timings())
-      : cwd(data.path()), app(gui.interp(), nullptr, timings, registry) {}
+  AppUnderTest(Gui& gui, const app::ScreenRegistry& registry, app::Timings timings = fast_timings(),
+               engine::Settings settings = offline_settings())
+      : cwd(data.path()),
+        engine(std::move(settings), data.path()),
+        app(gui.interp(), &engine, timings, registry) {}
 
   TempDir data;
   ScopedCwd cwd;
+  engine::Engine engine;
   app::MainApplication app;
 };
 

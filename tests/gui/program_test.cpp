@@ -171,6 +171,7 @@ TEST(Program, AStartUpThatFailsEndsWithStatusOneAndNoWindow) {
     std::string err = read_text(r.err);
     EXPECT_NE(err.find(c.named), std::string::npos) << err;
     EXPECT_EQ(err.find(kSecret), std::string::npos) << err;
+    EXPECT_FALSE(std::filesystem::exists(dir / "encryption_key.key")) << "the settings come before the key file";
   }
 }
 
@@ -208,6 +209,8 @@ TEST(Program, ClosingTheWindowEndsWithStatusZero) {
   XSendEvent(x.dpy(), *w, False, NoEventMask, &e);
   XFlush(x.dpy());
   EXPECT_EQ(wait_exit(r.pid, 20000), 0) << read_text(r.err);
+  // The engine was set up in the working directory before the window showed.
+  EXPECT_TRUE(std::filesystem::exists(dir / "encryption_key.key"));
 }
 
 TEST(Program, TheHelpPageOpenerGetsTheAddressAsOneArgument) {

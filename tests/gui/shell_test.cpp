@@ -9,6 +9,14 @@
 namespace corvelle::test {
 namespace {
 
+// The shell with stand-in screens under every real key.
+class ShellTest : public ::testing::Test {
+ protected:
+  Gui gui;
+  Probe probe;
+  AppUnderTest t{gui, fake_registry(probe)};
+};
+
 std::vector<std::string> keys(const app::MainApplication& app) {
   std::vector<std::string> out;
   for (const auto& [k, s] : app.frames()) out.push_back(k);
@@ -20,10 +28,7 @@ std::vector<std::string> sorted(std::vector<std::string> v) {
   return v;
 }
 
-TEST(Shell, StartsWithTheOnboardingScreensAndShowsTheSignInScreen) {
-  Gui gui;
-  Probe probe;
-  AppUnderTest t(gui, fake_registry(probe));
+TEST_F(ShellTest, StartsWithTheOnboardingScreensAndShowsTheSignInScreen) {
   gui.settle();
   EXPECT_FALSE(t.app.root().is_mapped()) << "the window shows only when the event loop starts";
   EXPECT_EQ(probe.built, kOnboarding);
@@ -40,10 +45,7 @@ TEST(Shell, StartsWithTheOnboardingScreensAndShowsTheSignInScreen) {
   EXPECT_EQ(visible(gui, t.app), "Window");
 }
 
-TEST(Shell, ShowFrameRaisesByKeyAndAnUnknownKeyChangesNothing) {
-  Gui gui;
-  Probe probe;
-  AppUnderTest t(gui, fake_registry(probe));
+TEST_F(ShellTest, ShowFrameRaisesByKeyAndAnUnknownKeyChangesNothing) {
   t.app.show_window();
   t.app.show_frame("Window7");
   EXPECT_EQ(visible(gui, t.app), "Window7");
@@ -54,10 +56,7 @@ TEST(Shell, ShowFrameRaisesByKeyAndAnUnknownKeyChangesNothing) {
   EXPECT_EQ(visible(gui, t.app), "Window2");
 }
 
-TEST(Shell, WalletEntriesAndLogOutsKeepTheRegistryAsTheUserExpects) {
-  Gui gui;
-  Probe probe;
-  AppUnderTest t(gui, fake_registry(probe));
+TEST_F(ShellTest, WalletEntriesAndLogOutsKeepTheRegistryAsTheUserExpects) {
   t.app.show_window();
 
   probe.built.clear();
@@ -99,10 +98,7 @@ TEST(Shell, WalletEntriesAndLogOutsKeepTheRegistryAsTheUserExpects) {
   EXPECT_EQ(t.app.frames().size(), 23u);
 }
 
-TEST(Shell, AWalletEntryThatCannotBuildItsScreensLeavesEverythingAsItWas) {
-  Gui gui;
-  Probe probe;
-  AppUnderTest t(gui, fake_registry(probe));
+TEST_F(ShellTest, AWalletEntryThatCannotBuildItsScreensLeavesEverythingAsItWas) {
   t.app.show_window();
   ASSERT_TRUE(t.app.add_frames());
   screens::log_out(t.app);
@@ -135,10 +131,7 @@ TEST(Shell, AScreenThatFailsAtStartUpEndsItWithoutShowingTheWindow) {
   EXPECT_EQ(probe.alive, 0);
 }
 
-TEST(Shell, CloseAppEndsTheEventLoop) {
-  Gui gui;
-  Probe probe;
-  AppUnderTest t(gui, fake_registry(probe));
+TEST_F(ShellTest, CloseAppEndsTheEventLoop) {
   tk::Owner owner(gui.interp());
   owner.after(10, [&] { t.app.close_app(); });
   t.app.run();

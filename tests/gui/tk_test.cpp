@@ -297,7 +297,7 @@ TEST(TkLayer, ThemesImageElementsAndOptionsAreProgramWide) {
   EXPECT_EQ(list.items().size(), 10u);
 }
 
-TEST(TkLayer, RequestedFamiliesDrawInInterAtTheirOwnWeights) {
+TEST(TkLayer, RequestedFamiliesDrawInInterDisplayAtTheirOwnWeights) {
   Gui gui;
   bool has_sf_pro = false;
   for (const Obj& f : gui.tcl("font", "families").to_list()) {
@@ -310,7 +310,7 @@ TEST(TkLayer, RequestedFamiliesDrawInInterAtTheirOwnWeights) {
     SCOPED_TRACE(a.family);
     Obj spec = tk::font(a.family, 24);
     tk::CanvasText t = canvas.create_text(0, 0, {{"-text", "Welcome back 0123"}, {"-font", spec}, {"-anchor", "nw"}});
-    EXPECT_EQ(gui.tcl("font", "actual", t.cget("-font"), "-family").str(), "Inter");
+    EXPECT_EQ(gui.tcl("font", "actual", t.cget("-font"), "-family").str(), "Inter Display");
     auto box = canvas.bbox(t.id());
     ASSERT_EQ(box.size(), 4u);
     widths.push_back(box[2] - box[0]);
