@@ -101,25 +101,37 @@ struct Onboarding {
     return *s;
   }
 
-  // The key of the screen the user sees: the one holding the widget in the middle of the window.
+  // The key of the screen the user sees: the registered screen highest in the stacking order of the
+  // container. (Asked of Tk rather than of the X server, where the windows of tests running beside this one
+  // may lie on top.)
   std::string visible() {
     gui.settle();
-    tk::Widget root = app.root();
-    const std::string at = gui.widget_at(root.root_x() + 540, root.root_y() + 360);
-    for (const auto& [key, s] : app.frames()) {
-      const std::string& canvas = s->canvas().path();
-      if (at == canvas || at.rfind(canvas + ".", 0) == 0) return key;
+    const auto stacked = app.container().children();
+    for (auto it = stacked.rbegin(); it != stacked.rend(); ++it) {
+      for (const auto& [key, s] : app.frames()) {
+        if (s->frame().path() == *it) return key;
+      }
     }
-    return "(" + at + ")";
+    return "(none)";
   }
 
-  // A user's click at a point of the window (canvas pixels) on whatever widget lies on top there.
+  // A user's click at a point of the window (canvas pixels): on the topmost widget placed over that point of
+  // the visible screen's canvas, if any.
   void click_at(double x, double y) {
-    gui.settle();
-    tk::Widget root = app.root();
-    const std::string at = gui.widget_at(root.root_x() + static_cast<int>(x), root.root_y() + static_cast<int>(y));
-    ASSERT_FALSE(at.empty()) << "nothing at " << x << "," << y;
-    gui.click(tk::Widget(gui.interp(), at));
+    const std::string key = visible();
+    screens::Screen* s = app.frame(key);
+    ASSERT_NE(s, nullptr) << "no screen shows";
+    const auto children = s->canvas().children();
+    for (auto it = children.rbegin(); it != children.rend(); ++it) {
+      tk::Widget w(gui.interp(), *it);
+      if (!w.is_mapped()) continue;
+      const int wx = w.winfo("x").to_int(), wy = w.winfo("y").to_int();
+      if (x >= wx && x < wx + w.width() && y >= wy && y < wy + w.height()) {
+        gui.click(w);
+        return;
+      }
+    }
+    gui.click(s->canvas());
   }
 
   // The artwork file an image item or a button shows now, by the name load_images kept it under; "" when it

@@ -24,8 +24,7 @@ struct SignIn {
   void attempt(const std::string& user, const std::string& password) {
     w.entry_1.set(user);
     w.entry_2.set(password);
-    w.button_4.invoke();
-    t.gui.settle();
+    t.gui.click(w.button_4);  // a failure of the handler goes where the event loop sends it
   }
   std::string message() { return w.error_text.text(); }
   std::string frames() {

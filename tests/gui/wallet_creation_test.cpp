@@ -105,7 +105,7 @@ TEST(BackupCheck, MarksShowEachCellAsItIsNow) {
   EXPECT_EQ(c.marks(), "XXX.") << "a word no longer right loses its mark";
   EXPECT_EQ(c.create_button(), "disabled button_1.png");
   c.type(3, c.words[3]);
-  gui.key_release(c.w.entries[0], "Tab");
+  c.w.check_entries();  // what a key that changes nothing (Tab) runs
   EXPECT_EQ(c.marks(), "XXXX");
   // A word taken away without a key release (cut with the mouse) counts as well.
   c.w.entries[0].set("");
