@@ -8,6 +8,7 @@
 #include "app/timings.h"
 #include "engine/engine.h"
 #include "screens/onboarding/registration.h"
+#include "screens/onboarding/disabled_look.h"
 #include "screens/recipes.h"
 #include "tk/toolkit.h"
 
@@ -44,7 +45,7 @@ Window11::Window11(const tk::Widget& parent, app::MainApplication& controller)
   draw_words();
   canvas_text(*this, 406, 205, "Save your backup phrase", semibold(24), colour::kText);
   canvas_image(*this, "image_17.png", 539, 265);
-  button_1 = show_button(*this, "button_1.png", {344, 558, 392, 56}, "Window12", {.state = "disabled"});
+  button_1 = show_button(*this, "button_1.png", {344, 558, 392, 56}, "Window12", disabled_action());
   canvas_image(*this, "image_18.png", 540, 75);
   button_2 = image_button(*this, "button_2.png", {493, 520, 89, 14}, [this] { copy_to_clipboard(); });
   after(timings().continue_delay_ms, [this] { change_button(); });

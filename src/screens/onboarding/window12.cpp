@@ -4,6 +4,7 @@
 #include "engine/engine.h"
 #include "screens/onboarding/registration.h"
 #include "screens/onboarding/word_cell.h"
+#include "screens/onboarding/disabled_look.h"
 #include "screens/recipes.h"
 
 namespace corvelle::screens {
@@ -36,7 +37,7 @@ Window12::Window12(const tk::Widget& parent, app::MainApplication& controller)
   canvas_text(*this, 405, 239, "Enter your backup phrase", semibold(24), colour::kText);
   canvas_image(*this, "image_9.png", 539, 289);
   button_1 = image_button(*this, "button_1.png", {344, 433, 392, 56}, [this] { create(); },
-                          {.state = "disabled", .bg = colour::kPanel});
+                          disabled_action());
   canvas_image(*this, "image_10.png", 540, 75);
   // Below the Create button, inside the card.
   error_text = message_line(*this, 344, 499);

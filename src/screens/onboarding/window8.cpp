@@ -7,6 +7,7 @@
 #include "engine/engine.h"
 #include "screens/onboarding/registration.h"
 #include "screens/onboarding/word_cell.h"
+#include "screens/onboarding/disabled_look.h"
 #include "screens/recipes.h"
 
 namespace corvelle::screens {
@@ -48,7 +49,7 @@ Window8::Window8(const tk::Widget& parent, app::MainApplication& controller)
   canvas_text(*this, 404, 205, "Enter your backup phrase", semibold(24), colour::kText);
   canvas_image(*this, "image_17.png", 539, 255);
   button_1 = image_button(*this, "button_1.png", {344, 548, 392, 56}, [this] { recover(); },
-                          {.state = "disabled", .bg = colour::kPanel});
+                          disabled_action());
   canvas_image(*this, "image_18.png", 540, 75);
   // Below the Recover button, clear of the error picture.
   error_text = message_line(*this, 344, 614);
@@ -77,7 +78,12 @@ void Window8::recover() {
     image_19 = canvas_image(*this, "image_19.png", 540, 517);
     return;
   }
-  if (!save_registration(*this, error_text)) return;
+  if (!save_registration(*this, error_text)) {
+    // The words were right this time: the picture that said otherwise would only mislead beside the message.
+    if (image_19) image_19->remove();
+    image_19.reset();
+    return;
+  }
   for (const auto& e : entries) e.set("");
   button_1.configure({{"-image", load_images("button_1.png").name()}, {"-state", "disabled"}});
   controller().show_frame("Window13");
