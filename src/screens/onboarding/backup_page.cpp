@@ -1,6 +1,6 @@
 #include "screens/onboarding/backup_page.h"
 
-#include "screens/onboarding/disabled_look.h"
+#include "screens/onboarding/action_button.h"
 #include "screens/recipes.h"
 
 namespace corvelle::screens {
