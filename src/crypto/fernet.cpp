@@ -1,0 +1,165 @@
+#include "crypto/fernet.h"
+
+#include <ctime>
+
+#include <cryptopp/aes.h>
+#include <cryptopp/base64.h>
+#include <cryptopp/filters.h>
+#include <cryptopp/hmac.h>
+#include <cryptopp/misc.h>
+#include <cryptopp/modes.h>
+#include <cryptopp/sha.h>
+
+#include "crypto/random.h"
+
+namespace corvelle::crypto {
+namespace {
+
+constexpr std::uint8_t kVersion = 0x80;
+constexpr std::size_t kStampSize = 8;
+constexpr std::size_t kIvSize = 16;
+constexpr std::size_t kTagSize = 32;
+constexpr std::size_t kHeaderSize = 1 + kStampSize + kIvSize;
+constexpr std::size_t kBlockSize = 16;
+constexpr std::uint64_t kMaxClockSkew = 60;
+
+const std::uint8_t* bytes_of(std::string_view s) { return reinterpret_cast<const std::uint8_t*>(s.data()); }
+
+// The value of a Base64 digit in either alphabet, or -1.
+int digit_value(unsigned char c) {
+  if (c >= 'A' && c <= 'Z') return c - 'A';
+  if (c >= 'a' && c <= 'z') return c - 'a' + 26;
+  if (c >= '0' && c <= '9') return c - '0' + 52;
+  if (c == '-' || c == '+') return 62;
+  if (c == '_' || c == '/') return 63;
+  return -1;
+}
+
+std::string tag_of(const CryptoPP::SecByteBlock& signing_key, std::string_view signed_part) {
+  CryptoPP::HMAC<CryptoPP::SHA256> mac(signing_key, signing_key.size());
+  mac.Update(bytes_of(signed_part), signed_part.size());
+  std::string tag(kTagSize, '\0');
+  mac.Final(reinterpret_cast<CryptoPP::byte*>(tag.data()));
+  return tag;
+}
+
+}  // namespace
+
+std::optional<std::string> decode_base64_lenient(std::string_view text) {
+  // Mirrors binascii.a2b_base64 (non-strict): gather the data digits, note where a group's padding
+  // completes it, then hand a canonical URL-safe text to the decoder.
+  std::string digits;
+  digits.reserve(text.size());
+  int group_pos = 0;  // digits seen in the current group of four
+  int pads = 0;       // "=" seen since the last digit
+  bool completed = false;
+  for (unsigned char c : text) {
+    if (c == '=') {
+      if (group_pos >= 2 && group_pos + ++pads >= 4) {
+        completed = true;
+        break;
+      }
+      continue;
+    }
+    int v = digit_value(c);
+    if (v < 0) continue;
+    pads = 0;
+    digits.push_back(v == 62 ? '-' : v == 63 ? '_' : static_cast<char>(c));
+    group_pos = (group_pos + 1) % 4;
+  }
+  if (!completed && group_pos != 0) return std::nullopt;
+  std::string out;
+  CryptoPP::StringSource source(digits, true, new CryptoPP::Base64URLDecoder(new CryptoPP::StringSink(out)));
+  return out;
+}
+
+std::string encode_base64url(std::string_view bytes) {
+  std::string out;
+  CryptoPP::StringSource source(bytes_of(bytes), bytes.size(), true,
+                                new CryptoPP::Base64URLEncoder(new CryptoPP::StringSink(out)));
+  // Crypto++ leaves the URL-safe form unpadded; the Fernet format keeps the padding.
+  out.append((4 - out.size() % 4) % 4, '=');
+  return out;
+}
+
+std::string Fernet::generate_key() {
+  CryptoPP::SecByteBlock key(32);
+  random_bytes({key.data(), key.size()});
+  return encode_base64url({reinterpret_cast<const char*>(key.data()), key.size()});
+}
+
+Fernet::Fernet(std::string_view key) {
+  auto raw = decode_base64_lenient(key);
+  if (!raw || raw->size() != 32) {
+    if (raw) CryptoPP::SecureWipeBuffer(reinterpret_cast<CryptoPP::byte*>(raw->data()), raw->size());
+    throw InvalidKey();
+  }
+  signing_key_.Assign(bytes_of(*raw), 16);
+  encryption_key_.Assign(bytes_of(*raw) + 16, 16);
+  CryptoPP::SecureWipeBuffer(reinterpret_cast<CryptoPP::byte*>(raw->data()), raw->size());
+}
+
+std::string Fernet::encrypt(std::string_view plaintext) const {
+  Iv iv;
+  random_bytes(iv);
+  return encrypt_at(plaintext, static_cast<std::uint64_t>(std::time(nullptr)), iv);
+}
+
+std::string Fernet::encrypt_at(std::string_view plaintext, std::uint64_t unix_time, const Iv& iv) const {
+  std::string data;
+  data.push_back(static_cast<char>(kVersion));
+  for (int shift = 56; shift >= 0; shift -= 8) data.push_back(static_cast<char>((unix_time >> shift) & 0xff));
+  data.append(reinterpret_cast<const char*>(iv.data()), iv.size());
+
+  CryptoPP::CBC_Mode<CryptoPP::AES>::Encryption cipher(encryption_key_, encryption_key_.size(), iv.data());
+  CryptoPP::StringSource source(bytes_of(plaintext), plaintext.size(), true,
+                                new CryptoPP::StreamTransformationFilter(
+                                    cipher, new CryptoPP::StringSink(data),
+                                    CryptoPP::BlockPaddingSchemeDef::PKCS_PADDING));
+  data += tag_of(signing_key_, data);
+  return encode_base64url(data);
+}
+
+std::string Fernet::decrypt(std::string_view token) const { return decrypt_checked(token, std::nullopt); }
+
+std::string Fernet::decrypt(std::string_view token, std::uint64_t ttl_seconds, std::uint64_t now) const {
+  return decrypt_checked(token, Age{ttl_seconds, now});
+}
+
+std::string Fernet::decrypt_checked(std::string_view token, std::optional<Age> age) const {
+  auto decoded = decode_base64_lenient(token);
+  if (!decoded || decoded->size() < kHeaderSize + kTagSize ||
+      static_cast<std::uint8_t>((*decoded)[0]) != kVersion)
+    throw InvalidToken();
+  std::string_view data = *decoded;
+
+  if (age) {
+    std::uint64_t stamp = 0;
+    for (std::size_t i = 1; i <= kStampSize; ++i) stamp = (stamp << 8) | static_cast<std::uint8_t>(data[i]);
+    // Written so that no sum can wrap around.
+    if (age->now > stamp && age->now - stamp > age->ttl_seconds) throw InvalidToken();
+    if (stamp > age->now && stamp - age->now > kMaxClockSkew) throw InvalidToken();
+  }
+
+  auto signed_part = data.substr(0, data.size() - kTagSize);
+  auto expected = tag_of(signing_key_, signed_part);
+  if (!CryptoPP::VerifyBufsEqual(bytes_of(expected), bytes_of(data.substr(signed_part.size())), kTagSize))
+    throw InvalidToken();
+
+  auto ciphertext = signed_part.substr(kHeaderSize);
+  if (ciphertext.empty() || ciphertext.size() % kBlockSize != 0) throw InvalidToken();
+  std::string plaintext;
+  try {
+    CryptoPP::CBC_Mode<CryptoPP::AES>::Decryption cipher(encryption_key_, encryption_key_.size(),
+                                                          bytes_of(data.substr(1 + kStampSize, kIvSize)));
+    CryptoPP::StringSource source(bytes_of(ciphertext), ciphertext.size(), true,
+                                  new CryptoPP::StreamTransformationFilter(
+                                      cipher, new CryptoPP::StringSink(plaintext),
+                                      CryptoPP::BlockPaddingSchemeDef::PKCS_PADDING));
+  } catch (const CryptoPP::Exception&) {
+    throw InvalidToken();
+  }
+  return plaintext;
+}
+
+}  // namespace corvelle::crypto

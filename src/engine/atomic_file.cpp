@@ -1,0 +1,125 @@
+#include "engine/atomic_file.h"
+
+#include <fcntl.h>
+#include <stdio.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <stdexcept>
+#include <system_error>
+#include <utility>
+
+namespace corvelle::engine {
+namespace {
+
+[[noreturn]] void fail(const char* what, const std::filesystem::path& path, int err) {
+  throw std::runtime_error(std::string("cannot ") + what + " " + path.string() + ": " +
+                           std::system_category().message(err));
+}
+
+// Closes the descriptor when the scope ends unless it was released.
+class Fd {
+ public:
+  explicit Fd(int fd) : fd_(fd) {}
+  ~Fd() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  Fd(const Fd&) = delete;
+  Fd& operator=(const Fd&) = delete;
+  int get() const { return fd_; }
+  int release() { return std::exchange(fd_, -1); }
+
+ private:
+  int fd_;
+};
+
+void write_all(int fd, std::string_view data) {
+  while (!data.empty()) {
+    ssize_t n = ::write(fd, data.data(), data.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      throw std::system_error(errno, std::system_category());
+    }
+    data.remove_prefix(static_cast<std::size_t>(n));
+  }
+}
+
+// Moves the finished temporary file to its name without replacing anything there.
+int publish_no_replace(const char* tmp, const char* path) {
+  if (::renameat2(AT_FDCWD, tmp, AT_FDCWD, path, RENAME_NOREPLACE) == 0) return 0;
+  if (errno != EINVAL && errno != ENOSYS) return errno;
+  // File systems without the flag: a hard link fails just as well when the name is taken.
+  if (::link(tmp, path) != 0) return errno;
+  ::unlink(tmp);
+  return 0;
+}
+
+}  // namespace
+
+std::optional<std::string> read_file_if_exists(const std::filesystem::path& path) {
+  Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (fd.get() < 0) {
+    if (errno == ENOENT) return std::nullopt;
+    fail("open", path, errno);
+  }
+  std::string content;
+  char buffer[8192];
+  for (;;) {
+    ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      fail("read", path, errno);
+    }
+    if (n == 0) break;
+    content.append(buffer, static_cast<std::size_t>(n));
+  }
+  return content;
+}
+
+std::string read_file(const std::filesystem::path& path) {
+  auto content = read_file_if_exists(path);
+  if (!content) fail("read", path, ENOENT);
+  return std::move(*content);
+}
+
+void write_file_atomic(const std::filesystem::path& name, std::string_view data, Overwrite overwrite) {
+  // A name that is a link is written through, as a plain open would: the link stays and its target
+  // is replaced (a dangling link fails here).
+  std::error_code ec;
+  auto path = overwrite == Overwrite::allowed && std::filesystem::is_symlink(name, ec)
+                  ? std::filesystem::canonical(name)
+                  : name;
+  auto dir = path.parent_path();
+  if (dir.empty()) dir = ".";
+  std::string tmp = (dir / ("." + path.filename().string() + ".XXXXXX")).string();
+  Fd fd(::mkostemp(tmp.data(), O_CLOEXEC));
+  if (fd.get() < 0) fail("create a temporary file for", path, errno);
+
+  int err = 0;
+  try {
+    if (::fchmod(fd.get(), 0600) != 0) throw std::system_error(errno, std::system_category());
+    write_all(fd.get(), data);
+    if (::fsync(fd.get()) != 0) throw std::system_error(errno, std::system_category());
+    if (::close(fd.release()) != 0) throw std::system_error(errno, std::system_category());
+  } catch (const std::system_error& e) {
+    err = e.code().value();
+  }
+  if (err == 0) {
+    if (overwrite == Overwrite::allowed)
+      err = ::rename(tmp.c_str(), path.c_str()) == 0 ? 0 : errno;
+    else
+      err = publish_no_replace(tmp.c_str(), path.c_str());
+  }
+  if (err != 0) {
+    ::unlink(tmp.c_str());
+    fail("write", path, err);
+  }
+
+  // Make the rename itself durable. Some file systems refuse fsync on a folder; the file is in place
+  // by now, so that is not reported as a failed write.
+  Fd dir_fd(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (dir_fd.get() >= 0) ::fsync(dir_fd.get());
+}
+
+}  // namespace corvelle::engine

@@ -1,0 +1,160 @@
+#pragma once
+// The wallet engine: one object holds the engine state between screens and offers the operations the
+// screens call, under their names. Operations live in files by concern (engine_store.cpp,
+// engine_registration.cpp, ...).
+//
+// Threads: everything runs on the event-loop thread except the const readers of the signed-in user's
+// profile (and the fetches built on them), which worker threads call concurrently while the event-loop
+// thread waits. Those readers touch no mutable state: each one reads and decrypts the user data file
+// afresh with its own handles and cipher objects.
+//
+// Secrets: no error text carries a password, key, phrase or setting value.
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "crypto/fernet.h"
+#include "engine/settings.h"
+#include "engine/user_record.h"
+
+namespace corvelle::engine {
+
+// The key file and the user data file, side by side in the engine's data folder.
+inline constexpr std::string_view key_file_path = "encryption_key.key";
+inline constexpr std::string_view user_data_path = "user_data.json";
+
+// The only chain the engine serves; the test network's id is kept for reference only.
+inline constexpr int mainnet = 1;
+inline constexpr int testnet = 11155111;
+
+struct StoreContent;
+
+class Engine {
+ public:
+  // The engine set-up: keeps the settings, gives every engine variable its initial value and, last,
+  // loads the user store's key (load_encryption_key), writing a new key file when there is none.
+  // `data_dir` is where the key file and the user data file lie; the program passes its working
+  // directory. Throws when the key cannot be loaded; nothing is sent over the network.
+  explicit Engine(Settings settings, std::filesystem::path data_dir = ".");
+
+  Engine(const Engine&) = delete;
+  Engine& operator=(const Engine&) = delete;
+
+  const Settings& settings() const { return settings_; }
+  const std::filesystem::path& data_dir() const { return data_dir_; }
+
+  // ---- Key file and user store (engine_store.cpp) ----------------------------------------------
+  //
+  // Both files keep the format other copies of the wallet read: the key file holds the 44 characters
+  // of one Fernet key, the data file one Fernet token over the store's JSON text, neither with a line
+  // end. Writes are atomic and leave the files readable by their owner only.
+
+  // Writes a new key file. Refuses (throws, writes nothing) when a key file or a user data file
+  // already exists: a new key could not open the existing store.
+  void generate_key();
+  // Makes the key file first when nothing carries its name (and no user data file exists), then
+  // reads it and keeps the key. Throws when the key file is not a regular file or not a Fernet key.
+  void load_encryption_key();
+  // `data` encrypted under the key, stamped with the current time and a fresh IV.
+  std::string encrypt_data(std::string_view data) const;
+  // The plaintext of a token made under the key, whatever its age; throws crypto::InvalidToken.
+  std::string decrypt_data(std::string_view encrypted_data) const;
+  // The stored profiles by user name, in file order. No data file gives an empty map, and so does a
+  // plaintext that is not JSON or has no "registered_user". Throws when the file cannot be read, the
+  // key does not open it, the text is not UTF-8, the JSON is not an object, or a profile lacks one of
+  // its texts.
+  UserMap load_user_data() const;
+  // Adds or replaces the given profiles in the store and writes it back whole (a replaced profile
+  // keeps its place; every other profile stays as it was). Refuses, leaving the file as it was, when
+  // the current store cannot be read or holds anything a rewrite would lose.
+  void save_user_data(const UserMap& registered_userw);
+  // Removes the user data file if there is one.
+  void delete_user_data_file();
+
+  // ---- Registration and signed-in user (engine_registration.cpp) -------------------------------
+  //
+  // The pending registration (`username` .. `address`) is assembled by the onboarding screens;
+  // `new_user` gathers every profile created or changed in this run and is what each save hands to
+  // the store; `username_login` names the user of the last wallet entry and is never cleared.
+
+  void set_username(std::string new_username);
+  std::optional<std::string> get_username() const;
+  void set_password(std::string new_password);
+  std::optional<std::string> get_password() const;
+  std::optional<std::string> get_mnemonic() const;
+  std::optional<std::string> get_address() const;
+  // Puts the pending registration's profile into `new_user` (replacing one of the same name) and
+  // returns `new_user` itself. Writes nothing. Throws when a part of the registration is missing.
+  UserMap& set_new_user();
+  // Makes a wallet the pending registration's: phrase, private key ("0x" and 64 lower-case hex
+  // digits) and EIP-55 address change together. The account operations land their wallet here.
+  void set_pending_wallet(std::string new_mnemonic, std::string new_private_key, std::string new_address);
+  // Forgets the pending wallet (phrase, key, address) once its profile is saved, so that a later
+  // registration in the same run cannot store the same wallet under another name.
+  void clear_pending_wallet();
+
+  void set_log_username(std::string user);
+  // The signed-in user's stored values, each read afresh from the user data file. Throw when nobody
+  // has signed in, the store holds no such profile, or the store cannot be read. Safe to call from
+  // several threads at once.
+  std::string get_log_user_password() const;
+  std::string get_log_user_address() const;
+  std::string get_log_user_privatekey() const;
+  std::string get_log_user_mnemonic() const;
+  nlohmann::ordered_json get_log_user_tokens() const;
+  // Saves the signed-in user's profile with a new password. `new_user` changes only once the file
+  // is written; a failed read or save leaves both the file and `new_user` as they were.
+  void set_log_user_new_password(const std::string& new_password);
+
+  // ---- Ethereum account (engine_account.cpp) ---------------------------------------------------
+
+  // Makes a new wallet from a fresh 12-word phrase (OS random source) and makes it the pending
+  // registration's wallet. Nothing is written or sent.
+  void create_eth();
+  // Restores the wallet of a typed phrase (m/44'/60'/0'/0/0, empty passphrase). On success the
+  // phrase, key and address become the pending wallet together and the answer is true; a phrase
+  // that is not a valid BIP-39 English phrase exactly as typed answers false and changes nothing.
+  bool get_account_eth(const std::string& words);
+  // The words of a phrase, split at every run of white space.
+  static std::vector<std::string> split_mnemonic(std::string_view mnemonic);
+  // True for 40 hex digits with or without "0x", in one case or in exact EIP-55 mixed case.
+  static bool check_address(std::string_view address);
+  // True only for "0x" and 40 hex digits in exact EIP-55 form.
+  static bool is_checksum(std::string_view address);
+  // The EIP-55 form of an address that check_address accepts; throws std::invalid_argument otherwise.
+  static std::string to_checksum(std::string_view address);
+
+  // ---- Online operations (node, price service, block explorer) --------------------------------
+  // is_connected, get_balance; fees, token balances and transfers; token prices; history; parallel
+  // fetches. Their state (`history`, `prices_tokens`, `eth_price`) joins the members below.
+
+ private:
+  std::filesystem::path key_file() const { return data_dir_ / key_file_path; }
+  std::filesystem::path user_data_file() const { return data_dir_ / user_data_path; }
+  const crypto::Fernet& key() const;
+  // The decrypted store, or nothing when there is no data file.
+  std::optional<StoreContent> read_store() const;
+  // The signed-in user's profile as stored, and one of its texts.
+  nlohmann::ordered_json signed_in_profile() const;
+  std::string signed_in_text(const char* member) const;
+
+  Settings settings_;
+  std::filesystem::path data_dir_;
+  std::optional<crypto::Fernet> fernet;
+
+  // Pending registration.
+  std::optional<std::string> username;
+  std::optional<std::string> password;
+  std::optional<std::string> mnemonic;
+  std::optional<std::string> private_key;
+  std::optional<std::string> address;
+
+  UserMap new_user;
+  std::optional<std::string> username_login;
+};
+
+}  // namespace corvelle::engine

@@ -1,0 +1,62 @@
+#include "engine/settings.h"
+
+#include <cstdlib>
+#include <nlohmann/json.hpp>
+#include <stdexcept>
+
+#include "engine/atomic_file.h"
+
+namespace corvelle::engine {
+namespace {
+
+const char* env(const char* name) {
+  const char* value = std::getenv(name);
+  return value && *value ? value : nullptr;
+}
+
+}  // namespace
+
+std::filesystem::path settings_path() {
+  if (const char* path = env("CORVELLE_SETTINGS")) return path;
+  if (const char* config = env("XDG_CONFIG_HOME"); config && std::filesystem::path(config).is_absolute())
+    return std::filesystem::path(config) / "corvelle" / "settings.json";
+  if (const char* home = env("HOME")) return std::filesystem::path(home) / ".config" / "corvelle" / "settings.json";
+  throw std::runtime_error("cannot find the settings file: set CORVELLE_SETTINGS, XDG_CONFIG_HOME or HOME");
+}
+
+Settings load_settings(const std::filesystem::path& file) {
+  const std::string where = "settings file " + file.string();
+  std::string text;
+  try {
+    text = read_file(file);
+  } catch (const std::exception& e) {
+    throw std::runtime_error(std::string(e.what()) +
+                             "; the settings file must set api_key, api_key_h, api_key_price, price_api_url, "
+                             "explorer_api_url and help_page_url");
+  }
+  nlohmann::json doc;
+  try {
+    doc = nlohmann::json::parse(text);
+  } catch (const nlohmann::json::parse_error& e) {
+    // The library's own message quotes the text around the fault, which may be a key.
+    throw std::runtime_error(where + " is not valid JSON (error at byte " + std::to_string(e.byte) + ")");
+  }
+  if (!doc.is_object()) throw std::runtime_error(where + " must hold one JSON object");
+
+  auto get = [&](const char* name) {
+    auto it = doc.find(name);
+    if (it == doc.end()) throw std::runtime_error(std::string("setting ") + name + " is missing from " + where);
+    if (!it->is_string()) throw std::runtime_error(std::string("setting ") + name + " in " + where + " must be a text");
+    return it->get<std::string>();
+  };
+  Settings s;
+  s.api_key = get("api_key");
+  s.api_key_h = get("api_key_h");
+  s.api_key_price = get("api_key_price");
+  s.price_api_url = get("price_api_url");
+  s.explorer_api_url = get("explorer_api_url");
+  s.help_page_url = get("help_page_url");
+  return s;
+}
+
+}  // namespace corvelle::engine

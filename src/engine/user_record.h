@@ -1,0 +1,53 @@
+#pragma once
+// One profile of the user store and the map of profiles by user name.
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace corvelle::engine {
+
+// The stored members of a profile besides "tokens", which is always an empty object.
+struct UserRecord {
+  std::string password;
+  std::string mnemonic;
+  std::string private_key;
+  std::string address;
+
+  bool operator==(const UserRecord&) const = default;
+};
+
+// User name -> profile, in the order names were first added; replacing a profile keeps its place,
+// as the store keeps it in the file.
+class UserMap {
+ public:
+  using Entry = std::pair<std::string, UserRecord>;
+
+  // Replaces the profile of `name` in place, or adds it at the end.
+  void put(const std::string& name, UserRecord record) {
+    for (auto& [n, r] : entries_) {
+      if (n == name) {
+        r = std::move(record);
+        return;
+      }
+    }
+    entries_.emplace_back(name, std::move(record));
+  }
+  const UserRecord* find(std::string_view name) const {
+    for (const auto& [n, r] : entries_)
+      if (n == name) return &r;
+    return nullptr;
+  }
+  bool contains(std::string_view name) const { return find(name) != nullptr; }
+  std::size_t size() const { return entries_.size(); }
+  bool empty() const { return entries_.empty(); }
+  auto begin() const { return entries_.begin(); }
+  auto end() const { return entries_.end(); }
+
+  bool operator==(const UserMap&) const = default;
+
+ private:
+  std::vector<Entry> entries_;
+};
+
+}  // namespace corvelle::engine

@@ -1,0 +1,55 @@
+#include "support/store_files.h"
+
+#include <signal.h>
+#include <sys/resource.h>
+
+#include <fstream>
+#include <stdexcept>
+
+#include "support/paths.h"
+
+namespace corvelle::test {
+
+engine::Settings offline_settings() {
+  return {"http://127.0.0.1:9/v3/0123456789abcdef0123456789abcdef", "EXPLORERKEY", "CG-pricekey",
+          "http://127.0.0.1:9", "http://127.0.0.1:9", "https://example.invalid/help"};
+}
+
+void write_text(const std::filesystem::path& p, const std::string& content) {
+  std::ofstream out(p, std::ios::binary | std::ios::trunc);
+  out << content;
+  if (!out.flush()) throw std::runtime_error("cannot write " + p.string());
+}
+
+FileSizeLimit::FileSizeLimit(unsigned long bytes) {
+  struct rlimit limit {};
+  if (::getrlimit(RLIMIT_FSIZE, &limit) != 0) throw std::runtime_error("getrlimit failed");
+  old_limit_ = limit.rlim_cur;
+  old_handler_ = ::signal(SIGXFSZ, SIG_IGN);  // the write fails with EFBIG instead of killing us
+  limit.rlim_cur = bytes;
+  if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) throw std::runtime_error("setrlimit failed");
+}
+
+FileSizeLimit::~FileSizeLimit() {
+  struct rlimit limit {};
+  ::getrlimit(RLIMIT_FSIZE, &limit);
+  limit.rlim_cur = old_limit_;
+  ::setrlimit(RLIMIT_FSIZE, &limit);
+  ::signal(SIGXFSZ, old_handler_);
+}
+
+Snapshot snapshot(const std::filesystem::path& dir) {
+  Snapshot out;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(dir)) {
+    auto name = std::filesystem::relative(entry.path(), dir).string();
+    if (entry.is_symlink())
+      out[name] = "-> " + std::filesystem::read_symlink(entry.path()).string();
+    else if (entry.is_directory())
+      out[name] = "<dir>";
+    else
+      out[name] = read_text(entry.path());
+  }
+  return out;
+}
+
+}  // namespace corvelle::test

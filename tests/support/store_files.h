@@ -1,0 +1,36 @@
+#pragma once
+// Helpers for tests of the engine's files: settings that reach nothing, and byte-exact snapshots of a
+// folder to show that a refused operation changed nothing on disk.
+#include <filesystem>
+#include <map>
+#include <string>
+
+#include "engine/settings.h"
+
+namespace corvelle::test {
+
+// Settings with placeholder values; the store and registration never use them.
+engine::Settings offline_settings();
+
+// Writes `content` as the whole file (plainly, for setting up a test).
+void write_text(const std::filesystem::path& p, const std::string& content);
+
+// Makes writes beyond `bytes` fail (EFBIG) while the object lives, as a full disk would; works for root,
+// whom permissions do not stop.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(unsigned long bytes);
+  ~FileSizeLimit();
+  FileSizeLimit(const FileSizeLimit&) = delete;
+  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+ private:
+  unsigned long old_limit_;
+  void (*old_handler_)(int);
+};
+
+// Every entry below `dir` (relative name -> content; folders as "<dir>", links as "-> target").
+using Snapshot = std::map<std::string, std::string>;
+Snapshot snapshot(const std::filesystem::path& dir);
+
+}  // namespace corvelle::test

@@ -1,0 +1,144 @@
+#include "engine/settings.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <nlohmann/json.hpp>
+#include <optional>
+
+#include "net/redact.h"
+#include "support/paths.h"
+#include "support/store_files.h"
+
+namespace corvelle::engine {
+namespace {
+
+using nlohmann::json;
+using test::TempDir;
+
+const char* const kNames[] = {"api_key", "api_key_h", "api_key_price", "price_api_url", "explorer_api_url",
+                              "help_page_url"};
+
+// Every value carries "SECRET" so that a message quoting one is caught.
+json full_settings() {
+  json s = json::object();
+  for (const char* name : kNames) s[name] = std::string("https://SECRET-") + name;
+  return s;
+}
+
+// Sets or unsets an environment variable for the object's lifetime.
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, std::optional<std::string> value) : name_(name) {
+    if (const char* old = std::getenv(name)) old_ = old;
+    if (value)
+      ::setenv(name, value->c_str(), 1);
+    else
+      ::unsetenv(name);
+  }
+  ~ScopedEnv() {
+    if (old_)
+      ::setenv(name_, old_->c_str(), 1);
+    else
+      ::unsetenv(name_);
+  }
+
+ private:
+  const char* name_;
+  std::optional<std::string> old_;
+};
+
+TEST(Settings, ReadsTheSixSettings) {
+  TempDir dir;
+  auto s = full_settings();
+  s["unrelated"] = 7;
+  test::write_text(dir / "s.json", s.dump());
+  auto settings = load_settings(dir / "s.json");
+  EXPECT_EQ(settings.api_key, "https://SECRET-api_key");
+  EXPECT_EQ(settings.api_key_h, "https://SECRET-api_key_h");
+  EXPECT_EQ(settings.api_key_price, "https://SECRET-api_key_price");
+  EXPECT_EQ(settings.price_api_url, "https://SECRET-price_api_url");
+  EXPECT_EQ(settings.explorer_api_url, "https://SECRET-explorer_api_url");
+  EXPECT_EQ(settings.help_page_url, "https://SECRET-help_page_url");
+}
+
+TEST(Settings, FaultsNameTheSettingAndTheFileButNoValue) {
+  struct Case {
+    std::string name;
+    std::optional<std::string> content;  // nothing: no file
+    std::string setting;                 // expected in the message, if any
+  };
+  std::vector<Case> cases = {
+      {"no file", std::nullopt, "api_key"},
+      {"not JSON", R"({"api_key": "https://SECRET-x)", ""},
+      {"not an object", R"(["https://SECRET-x"])", ""},
+  };
+  for (const char* name : kNames) {
+    auto missing = full_settings();
+    missing.erase(name);
+    cases.push_back({std::string("missing ") + name, missing.dump(), name});
+    for (const json& bad : {json(123456789012345), json(nullptr), json{{"SECRET", "SECRET"}}}) {
+      auto wrong = full_settings();
+      wrong[name] = bad;
+      cases.push_back({std::string(name) + " = " + bad.dump(), wrong.dump(), name});
+    }
+  }
+  for (const auto& c : cases) {
+    TempDir dir;
+    auto file = dir / "settings.json";
+    if (c.content) test::write_text(file, *c.content);
+    std::string message;
+    try {
+      load_settings(file);
+      ADD_FAILURE() << c.name << ": accepted";
+    } catch (const std::runtime_error& e) {
+      message = e.what();
+    }
+    EXPECT_NE(message.find(file.string()), std::string::npos) << c.name << ": " << message;
+    EXPECT_NE(message.find(c.setting), std::string::npos) << c.name << ": " << message;
+    EXPECT_EQ(message.find("SECRET"), std::string::npos) << c.name << ": " << message;
+    EXPECT_EQ(message.find("123456789012345"), std::string::npos) << c.name << ": " << message;
+  }
+}
+
+TEST(Settings, WhereTheFileIsLookedFor) {
+  struct Case {
+    std::optional<std::string> corvelle, xdg, home;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"/a/s.json", "/x", "/h", "/a/s.json"},
+      {std::nullopt, "/x", "/h", "/x/corvelle/settings.json"},
+      {"", "/x", "/h", "/x/corvelle/settings.json"},
+      {std::nullopt, std::nullopt, "/h", "/h/.config/corvelle/settings.json"},
+      {std::nullopt, "", "/h", "/h/.config/corvelle/settings.json"},
+      {std::nullopt, "relative", "/h", "/h/.config/corvelle/settings.json"},
+  };
+  for (const auto& c : cases) {
+    ScopedEnv a("CORVELLE_SETTINGS", c.corvelle), b("XDG_CONFIG_HOME", c.xdg), h("HOME", c.home);
+    EXPECT_EQ(settings_path(), c.expected);
+  }
+  ScopedEnv a("CORVELLE_SETTINGS", std::nullopt), b("XDG_CONFIG_HOME", std::nullopt), h("HOME", std::nullopt);
+  EXPECT_THROW(settings_path(), std::runtime_error);
+
+  TempDir dir;
+  test::write_text(dir / "mine.json", full_settings().dump());
+  ScopedEnv chosen("CORVELLE_SETTINGS", (dir / "mine.json").string());
+  EXPECT_EQ(load_settings().help_page_url, "https://SECRET-help_page_url");
+}
+
+TEST(RedactUrl, KeepsOnlySchemeHostAndPort) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"https://mainnet.infura.io/v3/0123456789abcdef0123456789abcdef", "https://mainnet.infura.io/<redacted>"},
+      {"https://api.example.com/api?module=account&apikey=SECRET", "https://api.example.com/<redacted>"},
+      {"https://host.example?x_cg_pro_api_key=SECRET", "https://host.example/<redacted>"},
+      {"http://user:SECRET@127.0.0.1:8545/", "http://127.0.0.1:8545"},
+      {"http://127.0.0.1:8545", "http://127.0.0.1:8545"},
+      {"https://h.example#SECRET", "https://h.example/<redacted>"},
+      {"SECRET", "<redacted>"},
+  };
+  for (const auto& [in, out] : cases) EXPECT_EQ(net::redact_url(in), out) << in;
+}
+
+}  // namespace
+}  // namespace corvelle::engine

@@ -1,0 +1,82 @@
+// A process killed in the middle of saves never leaves a store with fewer profiles, or one that
+// cannot be read.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <random>
+
+#include "engine/engine.h"
+#include "support/paths.h"
+#include "support/store_files.h"
+#include "support/store_sample.h"
+
+namespace corvelle::engine {
+namespace {
+
+// Saves one more profile ("u<count>") at a time, for ever, writing a byte to `done` after each save.
+[[noreturn]] void save_forever(const std::filesystem::path& dir, int done) {
+  try {
+    Engine engine(test::offline_settings(), dir);
+    for (;;) {
+      auto count = engine.load_user_data().size();
+      engine.save_user_data(test::users({{"u" + std::to_string(count), test::kBob}}));
+      if (::write(done, "x", 1) != 1) break;
+    }
+  } catch (...) {
+  }
+  ::_exit(2);
+}
+
+// Reads `n` bytes (or, with n < 0, everything until the writer is gone); returns how many came.
+int read_bytes(int fd, int n) {
+  int got = 0;
+  char c;
+  while ((n < 0 || got < n) && ::read(fd, &c, 1) == 1) ++got;
+  return got;
+}
+
+TEST(StoreCrash, KilledSavesLeaveTheOldOrTheNewStore) {
+  test::TempDir dir;
+  Engine engine(test::offline_settings(), dir.path());
+  engine.save_user_data(test::users({{"u0", test::kBob}}));
+
+  std::mt19937 rng(7);
+  std::size_t seen = 1;
+  for (int round = 0; round < 50; ++round) {
+    int done[2];
+    ASSERT_EQ(::pipe(done), 0);
+    pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      ::close(done[0]);
+      save_forever(dir.path(), done[1]);
+    }
+    ::close(done[1]);
+    // Let a few saves finish, then strike at a random moment, often in the middle of the next one.
+    int completed = read_bytes(done[0], static_cast<int>(rng() % 3));
+    ::usleep(static_cast<useconds_t>(rng() % 3000));
+    ::kill(child, SIGKILL);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "the saving process ended by itself in round " << round;
+    completed += read_bytes(done[0], -1);
+    ::close(done[0]);
+
+    UserMap users;
+    ASSERT_NO_THROW(users = engine.load_user_data()) << "round " << round;
+    // Every finished save is there, and at most the one that was under way besides.
+    ASSERT_GE(users.size(), seen + completed) << "profiles lost in round " << round;
+    ASSERT_LE(users.size(), seen + completed + 1) << "round " << round;
+    std::size_t i = 0;
+    for (const auto& [name, record] : users) {
+      EXPECT_EQ(name, "u" + std::to_string(i++));
+      EXPECT_EQ(record, test::kBob);
+    }
+    seen = users.size();
+  }
+}
+
+}  // namespace
+}  // namespace corvelle::engine
