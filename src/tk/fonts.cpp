@@ -41,7 +41,8 @@ std::vector<std::string> install_aliases() {
     return aliased;
   }
   std::string target;
-  for (const char* candidate : {"SF Pro Display", "Inter"}) {
+  // Inter Display is the face the artwork's labels are drawn in; plain Inter if only that is installed.
+  for (const char* candidate : {"SF Pro Display", "Inter Display", "Inter"}) {
     if (family_installed(candidate)) {
       target = candidate;
       break;

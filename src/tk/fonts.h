@@ -1,8 +1,8 @@
 #pragma once
 // The screens ask for their type by family name ("SFProDisplay Medium" and so on). On a machine without those
 // families, fontconfig would hand Tk its default face, which does not match the artwork; instead each missing
-// family is resolved to Apple's "SF Pro Display" when installed, else to Inter (Debian's fonts-inter), at the
-// weight the name asks for.
+// family is resolved to Apple's "SF Pro Display" when installed, else to Inter Display (Debian's fonts-inter,
+// the face the artwork's labels are drawn in), at the weight the name asks for.
 #include <string>
 #include <string_view>
 #include <vector>

@@ -3,9 +3,14 @@
 // Tcl the way a user would drive the window (events, clicks, typing), with the event loop run until what the
 // test waits for has happened. Timer lengths come from app::Timings, so tests pass short ones instead of sleeping.
 //
-//   Gui gui;                                   // interpreter on the test display
-//   AppUnderTest t(gui, registry);            // the shell with screens from a registry, data in a temp folder
-//   gui.click(button);  gui.type(entry, "x");  gui.run_until([&] { return ...; });
+//   Gui gui;                                              // interpreter on the test display
+//   AppUnderTest t(gui, {{CORVELLE_SCREEN(Window5)}, {}});  // shell + engine (temp data folder), one screen
+//   auto& s = static_cast<screens::Window5&>(*t.app.frame("Window5"));
+//   gui.type(s.entry_1, "alice");  gui.click(s.button_3);
+//   EXPECT_EQ(visible(gui, t.app), "Window6");
+//   gui.run_until([&] { return ...; });                  // waits on the event loop, never sleeps
+//
+// Pointer and key events need mapped widgets: call t.app.show_window() before clicking.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -16,8 +21,11 @@
 #include <string_view>
 
 #include "app/main_application.h"
+#include "screens/chrome.h"
 #include "screens/screen.h"
+#include "engine/engine.h"
 #include "support/paths.h"
+#include "support/store_files.h"
 #include "tk/interp.h"
 #include "tk/owner.h"
 #include "tk/toolkit.h"
@@ -160,14 +168,85 @@ class TestArtwork {
   TempDir dir_;
 };
 
-// The shell under test: its data folder is a fresh temporary folder and the working directory while it lives.
+// The shell under test with a wallet engine of its own: the engine's data folder is a fresh temporary folder,
+// which is also the working directory while the shell lives. The settings reach nothing unless a test gives
+// others (the local development network's, for example).
 struct AppUnderTest {
-  AppUnderTest(Gui& gui, const app::ScreenRegistry& registry, app::Timings timings = fast_timings())
-      : cwd(data.path()), app(gui.interp(), nullptr, timings, registry) {}
+  AppUnderTest(Gui& gui, const app::ScreenRegistry& registry, app::Timings timings = fast_timings(),
+               engine::Settings settings = offline_settings())
+      : cwd(data.path()),
+        engine(std::move(settings), data.path()),
+        app(gui.interp(), &engine, timings, registry) {}
 
   TempDir data;
   ScopedCwd cwd;
+  engine::Engine engine;
   app::MainApplication app;
 };
+
+// Stand-in screens for the shell's tests, under the program's real keys.
+inline const std::vector<std::string> kOnboarding = {"Window",  "Window2", "Window3",  "Window4",  "Window5",
+                                              "Window6", "Window6_2", "Window7", "Window8", "Window9",
+                                              "Window10", "Window11", "Window12", "Window13"};
+inline const std::vector<std::string> kSignedIn = {"MainWindow",     "MainWindowSet",  "MainWindowSet1", "MainWindowH",
+                                            "MainWindowSend", "MainWindowSend1", "MainWindowSend2", "MainWindowSet2",
+                                            "MainWindowSend3", "MainWindowSet3"};
+
+// What the fake screens report: the order they were built in and how many are alive.
+struct Probe {
+  std::vector<std::string> built;
+  int alive = 0;
+  std::string fail_key;  // the factory of this key throws
+};
+
+// A stand-in screen that draws its canvas and a log-out button, and counts its life.
+class FakeScreen : public screens::Screen {
+ public:
+  FakeScreen(const tk::Widget& parent, app::MainApplication& controller, Probe& probe)
+      : Screen(parent, controller, "assets/fake"), probe_(probe) {
+    ++probe_.alive;
+    create_canvas();
+    app::MainApplication& shell = controller;
+    log_out_button = tk::Button::create(canvas(), {{"-text", "log out"},
+                                                   {"-command", command([&shell] { screens::log_out(shell); })}});
+    log_out_button.place(80, 633, 67, 15);
+  }
+  ~FakeScreen() override { --probe_.alive; }
+  tk::Button log_out_button;
+
+ private:
+  Probe& probe_;
+};
+
+inline app::ScreenFactory fake(const std::string& key, Probe& probe) {
+  return {key, [key, &probe](const tk::Widget& parent, app::MainApplication& c) -> std::unique_ptr<screens::Screen> {
+            if (key == probe.fail_key) throw std::runtime_error(key + " could not read its data");
+            probe.built.push_back(key);
+            return std::make_unique<FakeScreen>(parent, c, probe);
+          }};
+}
+
+inline app::ScreenRegistry fake_registry(Probe& probe) {
+  app::ScreenRegistry r;
+  for (const auto& k : kOnboarding) r.onboarding.push_back(fake(k, probe));
+  for (const auto& k : kSignedIn) r.signed_in.push_back(fake(k, probe));
+  return r;
+}
+
+// The key of the screen the user sees: the registered screen highest in the container's stacking order (the
+// screens are siblings in one grid cell, so the top one covers the others). Tk's order is used rather than the
+// X server's because the tests share one display and their windows overlap.
+inline std::string visible(Gui& gui, const app::MainApplication& app) {
+  gui.settle();
+  auto children = app.container().children();
+  for (auto it = children.rbegin(); it != children.rend(); ++it) {
+    if (gui.tcl("winfo", "manager", *it).str() != "grid") continue;
+    for (const auto& [k, s] : app.frames()) {
+      if (*it == s->frame().path()) return k;
+    }
+    return "(" + *it + ")";
+  }
+  return "(none)";
+}
 
 }  // namespace corvelle::test

@@ -5,58 +5,17 @@
 #include <algorithm>
 
 #include "gui/harness.h"
-#include "screens/chrome.h"
 
 namespace corvelle::test {
 namespace {
 
-const std::vector<std::string> kOnboarding = {"Window",  "Window2", "Window3",  "Window4",  "Window5",
-                                              "Window6", "Window6_2", "Window7", "Window8", "Window9",
-                                              "Window10", "Window11", "Window12", "Window13"};
-const std::vector<std::string> kSignedIn = {"MainWindow",     "MainWindowSet",  "MainWindowSet1", "MainWindowH",
-                                            "MainWindowSend", "MainWindowSend1", "MainWindowSend2", "MainWindowSet2",
-                                            "MainWindowSend3", "MainWindowSet3"};
-
-// What the fake screens report: the order they were built in and how many are alive.
-struct Probe {
-  std::vector<std::string> built;
-  int alive = 0;
-  std::string fail_key;  // the factory of this key throws
+// The shell with stand-in screens under every real key.
+class ShellTest : public ::testing::Test {
+ protected:
+  Gui gui;
+  Probe probe;
+  AppUnderTest t{gui, fake_registry(probe)};
 };
-
-// A screen that draws its canvas and a log-out button, and counts its life.
-class FakeScreen : public screens::Screen {
- public:
-  FakeScreen(const tk::Widget& parent, app::MainApplication& controller, Probe& probe)
-      : Screen(parent, controller, "assets/fake"), probe_(probe) {
-    ++probe_.alive;
-    create_canvas();
-    app::MainApplication& shell = controller;
-    log_out_button = tk::Button::create(canvas(), {{"-text", "log out"},
-                                                   {"-command", command([&shell] { screens::log_out(shell); })}});
-    log_out_button.place(80, 633, 67, 15);
-  }
-  ~FakeScreen() override { --probe_.alive; }
-  tk::Button log_out_button;
-
- private:
-  Probe& probe_;
-};
-
-app::ScreenFactory fake(const std::string& key, Probe& probe) {
-  return {key, [key, &probe](const tk::Widget& parent, app::MainApplication& c) -> std::unique_ptr<screens::Screen> {
-            if (key == probe.fail_key) throw std::runtime_error(key + " could not read its data");
-            probe.built.push_back(key);
-            return std::make_unique<FakeScreen>(parent, c, probe);
-          }};
-}
-
-app::ScreenRegistry fake_registry(Probe& probe) {
-  app::ScreenRegistry r;
-  for (const auto& k : kOnboarding) r.onboarding.push_back(fake(k, probe));
-  for (const auto& k : kSignedIn) r.signed_in.push_back(fake(k, probe));
-  return r;
-}
 
 std::vector<std::string> keys(const app::MainApplication& app) {
   std::vector<std::string> out;
@@ -69,21 +28,7 @@ std::vector<std::string> sorted(std::vector<std::string> v) {
   return v;
 }
 
-// The key of the screen the user sees in the middle of the window.
-std::string visible(Gui& gui, const app::MainApplication& app) {
-  gui.settle();
-  tk::Widget root = app.root();
-  std::string at = gui.widget_at(root.root_x() + 540, root.root_y() + 360);
-  for (const auto& [k, s] : app.frames()) {
-    if (at == s->canvas().path()) return k;
-  }
-  return "(" + at + ")";
-}
-
-TEST(Shell, StartsWithTheOnboardingScreensAndShowsTheSignInScreen) {
-  Gui gui;
-  Probe probe;
-  AppUnderTest t(gui, fake_registry(probe));
+TEST_F(ShellTest, StartsWithTheOnboardingScreensAndShowsTheSignInScreen) {
   gui.settle();
   EXPECT_FALSE(t.app.root().is_mapped()) << "the window shows only when the event loop starts";
   EXPECT_EQ(probe.built, kOnboarding);
@@ -100,10 +45,7 @@ TEST(Shell, StartsWithTheOnboardingScreensAndShowsTheSignInScreen) {
   EXPECT_EQ(visible(gui, t.app), "Window");
 }
 
-TEST(Shell, ShowFrameRaisesByKeyAndAnUnknownKeyChangesNothing) {
-  Gui gui;
-  Probe probe;
-  AppUnderTest t(gui, fake_registry(probe));
+TEST_F(ShellTest, ShowFrameRaisesByKeyAndAnUnknownKeyChangesNothing) {
   t.app.show_window();
   t.app.show_frame("Window7");
   EXPECT_EQ(visible(gui, t.app), "Window7");
@@ -114,10 +56,7 @@ TEST(Shell, ShowFrameRaisesByKeyAndAnUnknownKeyChangesNothing) {
   EXPECT_EQ(visible(gui, t.app), "Window2");
 }
 
-TEST(Shell, WalletEntriesAndLogOutsKeepTheRegistryAsTheUserExpects) {
-  Gui gui;
-  Probe probe;
-  AppUnderTest t(gui, fake_registry(probe));
+TEST_F(ShellTest, WalletEntriesAndLogOutsKeepTheRegistryAsTheUserExpects) {
   t.app.show_window();
 
   probe.built.clear();
@@ -159,10 +98,7 @@ TEST(Shell, WalletEntriesAndLogOutsKeepTheRegistryAsTheUserExpects) {
   EXPECT_EQ(t.app.frames().size(), 23u);
 }
 
-TEST(Shell, AWalletEntryThatCannotBuildItsScreensLeavesEverythingAsItWas) {
-  Gui gui;
-  Probe probe;
-  AppUnderTest t(gui, fake_registry(probe));
+TEST_F(ShellTest, AWalletEntryThatCannotBuildItsScreensLeavesEverythingAsItWas) {
   t.app.show_window();
   ASSERT_TRUE(t.app.add_frames());
   screens::log_out(t.app);
@@ -195,10 +131,7 @@ TEST(Shell, AScreenThatFailsAtStartUpEndsItWithoutShowingTheWindow) {
   EXPECT_EQ(probe.alive, 0);
 }
 
-TEST(Shell, CloseAppEndsTheEventLoop) {
-  Gui gui;
-  Probe probe;
-  AppUnderTest t(gui, fake_registry(probe));
+TEST_F(ShellTest, CloseAppEndsTheEventLoop) {
   tk::Owner owner(gui.interp());
   owner.after(10, [&] { t.app.close_app(); });
   t.app.run();

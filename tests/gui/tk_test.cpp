@@ -9,6 +9,7 @@
 #include "gui/harness.h"
 #include "tk/fonts.h"
 #include "tk/photo.h"
+#include "tk/toolkit.h"
 
 namespace corvelle::test {
 namespace {
@@ -228,6 +229,28 @@ TEST(TkLayer, EveryChangeOfAnEntryIsSeen) {
   EXPECT_NE(std::find(texts.begin(), texts.end(), "abpasted"), texts.end());
 }
 
+TEST(TkLayer, KeyValidationRefusesEditsAndSurvivesItsOwnFailures) {
+  Gui gui;
+  tk::Entry amount = tk::Entry::create(gui.root());
+  amount.pack();
+  tk::Owner owner(gui.interp());
+  owner.validate_key(amount, [](const std::string& proposed) {
+    if (proposed == "13") throw std::runtime_error("unlucky");
+    return proposed.find_first_not_of("0123456789") == std::string::npos;
+  });
+  testing::internal::CaptureStderr();
+  gui.type(amount, "12");
+  gui.type(amount, "x");
+  gui.type(amount, "[1]");
+  amount.erase(1, "end");
+  gui.type(amount, "3");  // the check fails: the edit is refused and validation stays on
+  gui.type(amount, "4");
+  std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(amount.get(), "14");
+  EXPECT_EQ(amount.cget("-validate").str(), "key");
+  EXPECT_NE(err.find("unlucky"), std::string::npos);
+}
+
 TEST(TkLayer, EveryLoadMakesANewPhotoAndDroppingOneDeletesIt) {
   Gui gui;
   TestArtwork art(gui);
@@ -254,7 +277,49 @@ TEST(TkLayer, EveryLoadMakesANewPhotoAndDroppingOneDeletesIt) {
   }
 }
 
-TEST(TkLayer, RequestedFamiliesDrawInInterAtTheirOwnWeights) {
+TEST(TkLayer, ThemesImageElementsAndOptionsAreProgramWide) {
+  Gui gui;
+  TestArtwork art(gui);
+  tk::Photo arrow = tk::Photo::load(gui.interp(), art.add("f", "arrow.png", 12, 8));
+  tk::theme_use(gui.interp(), "clam");
+  EXPECT_EQ(tk::theme_in_use(gui.interp()), "clam");
+  tk::theme_use(gui.interp(), "classic");
+  EXPECT_EQ(tk::theme_in_use(gui.interp()), "classic");
+  tk::element_create_image(gui.interp(), "TCombobox.downarrow", arrow);
+  // A second creation of the same element fails; a screen that repeats it has to expect that.
+  EXPECT_THROW(tk::element_create_image(gui.interp(), "TCombobox.downarrow", arrow), tk::TclError);
+
+  tk::option_add(gui.interp(), "*TCombobox*Listbox*Background", "#121212");
+  tk::Combobox box = tk::Combobox::create(gui.root(), {{"-values", Obj::list({"USDC", "LINK", "[exec x]"})},
+                                                        {"-state", "readonly"}});
+  box.pack();
+  box.current(2);
+  EXPECT_EQ(box.get(), "[exec x]");
+  EXPECT_EQ(box.current(), 2);
+  std::string listbox = gui.tcl("ttk::combobox::PopdownWindow", box.path()).str() + ".f.l";
+  EXPECT_EQ(gui.tcl(listbox, "cget", "-background").str(), "#121212");
+
+  // A list canvas with its scrollbar, the way a scrolled list is built.
+  tk::Frame outer = tk::Frame::create(gui.root(), {{"-bg", "#121212"}});
+  outer.pack();
+  tk::Scrollbar bar = tk::Scrollbar::create(outer, {{"-orient", "vertical"}});
+  bar.pack({{"-side", "right"}, {"-fill", "y"}});
+  tk::Canvas list = tk::Canvas::create(outer, {{"-height", 100}, {"-yscrollcommand", Obj::list({bar.path(), "set"})}});
+  list.pack({{"-side", "left"}});
+  bar.configure({{"-command", Obj::list({list.path(), "yview"})}});
+  for (int i = 0; i < 10; ++i) list.create_rectangle(0, i * 52, 100, i * 52 + 52, {{"-fill", "#171717"}});
+  list.configure({{"-scrollregion", Obj::list({0, 0, 100, 520})}});
+  gui.settle();
+  auto drag = bar.cget("-command").to_list();  // what the scrollbar runs when the user drags it
+  drag.push_back("moveto");
+  drag.push_back(0.5);
+  gui.interp().eval(drag);
+  gui.settle();
+  EXPECT_DOUBLE_EQ(list.call("yview").to_list()[0].to_double(), 0.5);
+  EXPECT_EQ(list.items().size(), 10u);
+}
+
+TEST(TkLayer, RequestedFamiliesDrawInInterDisplayAtTheirOwnWeights) {
   Gui gui;
   bool has_sf_pro = false;
   for (const Obj& f : gui.tcl("font", "families").to_list()) {
@@ -267,7 +332,7 @@ TEST(TkLayer, RequestedFamiliesDrawInInterAtTheirOwnWeights) {
     SCOPED_TRACE(a.family);
     Obj spec = tk::font(a.family, 24);
     tk::CanvasText t = canvas.create_text(0, 0, {{"-text", "Welcome back 0123"}, {"-font", spec}, {"-anchor", "nw"}});
-    EXPECT_EQ(gui.tcl("font", "actual", t.cget("-font"), "-family").str(), "Inter");
+    EXPECT_EQ(gui.tcl("font", "actual", t.cget("-font"), "-family").str(), "Inter Display");
     auto box = canvas.bbox(t.id());
     ASSERT_EQ(box.size(), 4u);
     widths.push_back(box[2] - box[0]);

@@ -1,0 +1,231 @@
+// The real program on an X server of its own: a start-up that fails ends with status 1 before any window is
+// mapped, and closing the window from its title bar ends it with status 0.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <fstream>
+#include <optional>
+
+#include "app/open_url.h"
+#include "support/paths.h"
+
+// Xlib last: its macros (None, Status) would clash with the test framework's names.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+extern char** environ;
+
+namespace corvelle::test {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+int ms_left(Clock::time_point deadline) {
+  auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+  return left > 0 ? static_cast<int>(left) : 0;
+}
+
+// A private Xvfb, so that every window mapped on it belongs to the program under test.
+class OwnDisplay {
+ public:
+  OwnDisplay() {
+    int fds[2];
+    if (pipe(fds) != 0) throw std::runtime_error("pipe");
+    std::string fd = std::to_string(fds[1]);
+    std::vector<std::string> argv = {"Xvfb", "-displayfd", fd, "-screen", "0", "1280x800x24", "-nolisten", "tcp"};
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    posix_spawn_file_actions_addclose(&fa, fds[0]);
+    posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
+    std::vector<char*> args;
+    for (auto& a : argv) args.push_back(a.data());
+    args.push_back(nullptr);
+    if (posix_spawnp(&pid_, "Xvfb", &fa, nullptr, args.data(), environ) != 0) throw std::runtime_error("no Xvfb");
+    posix_spawn_file_actions_destroy(&fa);
+    close(fds[1]);
+    std::string number;
+    char c;
+    pollfd p{fds[0], POLLIN, 0};
+    while (poll(&p, 1, 10000) > 0 && read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+    close(fds[0]);
+    if (number.empty()) throw std::runtime_error("Xvfb gave no display number");
+    name_ = ":" + number;
+    dpy_ = XOpenDisplay(name_.c_str());
+    if (!dpy_) throw std::runtime_error("cannot open " + name_);
+    XSelectInput(dpy_, DefaultRootWindow(dpy_), SubstructureNotifyMask);
+    XSync(dpy_, False);
+  }
+  ~OwnDisplay() {
+    if (dpy_) XCloseDisplay(dpy_);
+    kill(pid_, SIGTERM);
+    waitpid(pid_, nullptr, 0);
+  }
+  const std::string& name() const { return name_; }
+  Display* dpy() const { return dpy_; }
+
+  // The next top-level window mapped on this display, or none before the deadline.
+  std::optional<Window> next_mapped(Clock::time_point deadline) {
+    while (true) {
+      while (XPending(dpy_)) {
+        XEvent e;
+        XNextEvent(dpy_, &e);
+        if (e.type == MapNotify && e.xmap.event == DefaultRootWindow(dpy_)) return e.xmap.window;
+      }
+      pollfd p{ConnectionNumber(dpy_), POLLIN, 0};
+      if (poll(&p, 1, ms_left(deadline)) <= 0) return std::nullopt;
+    }
+  }
+
+ private:
+  pid_t pid_ = 0;
+  std::string name_;
+  Display* dpy_ = nullptr;
+};
+
+// Waits for the child to end; its exit status, or nullopt (the child is killed) after the time-out.
+std::optional<int> wait_exit(pid_t pid, int timeout_ms) {
+  int pidfd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
+  if (pidfd >= 0) {
+    pollfd p{pidfd, POLLIN, 0};
+    poll(&p, 1, timeout_ms);
+    close(pidfd);
+  }
+  int status = 0;
+  if (waitpid(pid, &status, WNOHANG) != pid) {
+    kill(pid, SIGKILL);
+    waitpid(pid, &status, 0);
+    return std::nullopt;
+  }
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+struct Started {
+  pid_t pid;
+  std::filesystem::path err;
+};
+
+// Starts the program with the given settings file, on the given display, in a fresh data folder.
+Started start(const TempDir& dir, const std::string& display, const std::filesystem::path& settings) {
+  std::string program = std::string(CORVELLE_BINARY_DIR) + "/src/corvelle";
+  std::vector<std::string> env = {"DISPLAY=" + display, "CORVELLE_SETTINGS=" + settings.string(),
+                                  "HOME=" + dir.path().string(), "PATH=/usr/bin:/bin"};
+  std::vector<char*> envp;
+  for (auto& e : env) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  Started r{0, dir / "stderr.txt"};
+  posix_spawn_file_actions_t fa;
+  posix_spawn_file_actions_init(&fa);
+  posix_spawn_file_actions_addopen(&fa, 2, r.err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addchdir_np(&fa, dir.path().c_str());
+  char* argv[] = {program.data(), nullptr};
+  int rc = posix_spawn(&r.pid, program.c_str(), &fa, nullptr, argv, envp.data());
+  posix_spawn_file_actions_destroy(&fa);
+  if (rc != 0) throw std::runtime_error("cannot start " + program);
+  return r;
+}
+
+void write(const std::filesystem::path& p, const std::string& text) { std::ofstream(p) << text; }
+
+const std::string kSecret = "SECRET-PROJECT-ID-93f1";
+
+std::string settings_json(const std::string& leave_out = "") {
+  std::string j = "{";
+  for (const char* key : {"api_key", "api_key_h", "api_key_price", "price_api_url", "explorer_api_url",
+                          "help_page_url"}) {
+    if (key == leave_out) continue;
+    if (j.size() > 1) j += ",";
+    j += "\"" + std::string(key) + "\": \"http://127.0.0.1:9/" + kSecret + "\"";
+  }
+  return j + "}";
+}
+
+TEST(Program, AStartUpThatFailsEndsWithStatusOneAndNoWindow) {
+  OwnDisplay x;
+  struct Case {
+    const char* name;
+    std::optional<std::string> settings;  // none: no file at all
+    std::string named;                    // what the message must name
+  };
+  const std::vector<Case> cases = {
+      {"no settings file", std::nullopt, "settings.json"},
+      {"not JSON", "{\"api_key\": ", "settings.json"},
+      {"a setting missing", settings_json("help_page_url"), "help_page_url"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    auto settings = dir / "settings.json";
+    if (c.settings) write(settings, *c.settings);
+    Started r = start(dir, x.name(), settings);
+    EXPECT_EQ(wait_exit(r.pid, 20000), 1);
+    XSync(x.dpy(), False);
+    EXPECT_FALSE(x.next_mapped(Clock::now())) << "a window was mapped";
+    std::string err = read_text(r.err);
+    EXPECT_NE(err.find(c.named), std::string::npos) << err;
+    EXPECT_EQ(err.find(kSecret), std::string::npos) << err;
+    EXPECT_FALSE(std::filesystem::exists(dir / "encryption_key.key")) << "the settings come before the key file";
+  }
+}
+
+TEST(Program, ClosingTheWindowEndsWithStatusZero) {
+  OwnDisplay x;
+  TempDir dir;
+  write(dir / "settings.json", settings_json());
+  Started r = start(dir, x.name(), dir / "settings.json");
+  auto deadline = Clock::now() + std::chrono::seconds(20);
+  std::optional<Window> w;
+  std::string title;
+  while ((w = x.next_mapped(deadline))) {
+    char* name = nullptr;
+    if (XFetchName(x.dpy(), *w, &name) && name) {
+      title = name;
+      XFree(name);
+    }
+    if (title == "Corvelle") break;
+  }
+  ASSERT_TRUE(w) << "no window was mapped; " << read_text(r.err);
+  EXPECT_EQ(title, "Corvelle");
+  XWindowAttributes attrs;
+  XGetWindowAttributes(x.dpy(), *w, &attrs);
+  EXPECT_EQ(attrs.width, 1080);
+  EXPECT_EQ(attrs.height, 720);
+
+  // What a window manager sends when the user closes the window from its title bar.
+  XEvent e{};
+  e.xclient.type = ClientMessage;
+  e.xclient.window = *w;
+  e.xclient.message_type = XInternAtom(x.dpy(), "WM_PROTOCOLS", False);
+  e.xclient.format = 32;
+  e.xclient.data.l[0] = static_cast<long>(XInternAtom(x.dpy(), "WM_DELETE_WINDOW", False));
+  e.xclient.data.l[1] = CurrentTime;
+  XSendEvent(x.dpy(), *w, False, NoEventMask, &e);
+  XFlush(x.dpy());
+  EXPECT_EQ(wait_exit(r.pid, 20000), 0) << read_text(r.err);
+  // The engine was set up in the working directory before the window showed.
+  EXPECT_TRUE(std::filesystem::exists(dir / "encryption_key.key"));
+}
+
+TEST(Program, TheHelpPageOpenerGetsTheAddressAsOneArgument) {
+  TempDir dir;
+  auto script = dir / "opener";
+  auto out = dir / "args";
+  write(script, "#!/bin/sh\nprintf '%s\\n' \"$#\" \"$1\" > '" + out.string() + "'\n");
+  std::filesystem::permissions(script, std::filesystem::perms::owner_all);
+  const std::string url = "https://example.org/help?a=1&b=$(touch " + (dir / "ran").string() + ");x 'y' \"z\"|w";
+  pid_t pid = app::start_program({script.string(), url});
+  EXPECT_EQ(wait_exit(pid, 10000), 0);
+  EXPECT_EQ(read_text(out), "1\n" + url + "\n");
+  EXPECT_FALSE(std::filesystem::exists(dir / "ran"));
+  EXPECT_FALSE(app::open_url(url, (dir / "no-such-opener").string()));
+}
+
+}  // namespace
+}  // namespace corvelle::test
