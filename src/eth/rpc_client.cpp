@@ -17,19 +17,24 @@ RpcHttpError::RpcHttpError(long status)
 
 RpcClient::RpcClient(const net::HttpClient& http, std::string url) : http_(http), url_(std::move(url)) {}
 
-json RpcClient::send(const std::string& method, const json& params) const {
-  const json request = {{"jsonrpc", "2.0"}, {"method", method}, {"params", params}, {"id", next_id_++}};
+json RpcClient::request(const std::string& method, const json& params) const {
+  return {{"jsonrpc", "2.0"}, {"method", method}, {"params", params}, {"id", next_id_++}};
+}
+
+json RpcClient::send(const std::string& what, const json& request) const {
   const net::HttpResponse response = http_.post_json(url_, request.dump());
   if (response.status < 200 || response.status >= 300) throw RpcHttpError(response.status);
   json reply = json::parse(response.body, nullptr, /*allow_exceptions=*/false);
-  if (reply.is_discarded()) throw RpcReplyError("node reply to " + method + " is not JSON");
-  if (!reply.is_object()) throw RpcReplyError("node reply to " + method + " is not a JSON-RPC object");
+  if (reply.is_discarded()) throw RpcReplyError("node reply to " + what + " is not JSON");
   return reply;
 }
 
-json RpcClient::call(const std::string& method, json params) const {
-  json reply = send(method, params);
-  // Nodes add members of their own to error objects ("data", "stack"); only code and message count.
+namespace {
+
+// The result of one reply object; its error as RpcError. Nodes add members of their own to error
+// objects ("data", "stack"); only code and message count.
+json take_result(json& reply, const std::string& method) {
+  if (!reply.is_object()) throw RpcReplyError("node reply to " + method + " is not a JSON-RPC object");
   if (auto error = reply.find("error"); error != reply.end() && !error->is_null()) {
     std::int64_t code = 0;
     std::string message = "unknown error";
@@ -44,9 +49,39 @@ json RpcClient::call(const std::string& method, json params) const {
   return std::move(*result);
 }
 
+}  // namespace
+
+json RpcClient::call(const std::string& method, json params) const {
+  json reply = send(method, request(method, params));
+  return take_result(reply, method);
+}
+
+std::vector<json> RpcClient::batch(const std::vector<Call>& calls) const {
+  json requests = json::array();
+  for (const Call& c : calls) requests.push_back(request(c.method, c.params));
+  json replies = send("a batch of calls", requests);
+  if (!replies.is_array()) {
+    // A node that refuses batches answers with one error object.
+    take_result(replies, "a batch of calls");
+    throw RpcReplyError("node reply to a batch of calls is not a list");
+  }
+  // Replies may come in any order; the ids tell which is which.
+  std::vector<json> results;
+  for (size_t i = 0; i < calls.size(); ++i) {
+    json* found = nullptr;
+    for (json& r : replies) {
+      if (r.is_object() && r.contains("id") && r["id"] == requests[i]["id"]) found = &r;
+    }
+    if (!found) throw RpcReplyError("node reply to a batch lacks the answer to " + calls[i].method);
+    results.push_back(take_result(*found, calls[i].method));
+  }
+  return results;
+}
+
 bool RpcClient::is_connected() const {
   try {
-    const json reply = send("web3_clientVersion", json::array());
+    const json reply = send("web3_clientVersion", request("web3_clientVersion", json::array()));
+    if (!reply.is_object()) return false;
     auto version = reply.find("jsonrpc");
     if (version == reply.end() || *version != "2.0") return false;
     auto error = reply.find("error");

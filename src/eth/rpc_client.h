@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -54,6 +55,14 @@ class RpcClient {
   // Sends one call and returns its "result". Safe to call from several threads at once.
   nlohmann::json call(const std::string& method, nlohmann::json params = nlohmann::json::array()) const;
 
+  // Sends several calls in one request (a JSON-RPC batch) and returns their results in the order
+  // of `calls`. Fails like call() when any of them fails.
+  struct Call {
+    std::string method;
+    nlohmann::json params = nlohmann::json::array();
+  };
+  std::vector<nlohmann::json> batch(const std::vector<Call>& calls) const;
+
   // The connectivity test: true only when the node answers a client-version request with a
   // JSON-RPC 2.0 reply that carries no error. Every failure, whatever its kind, is false.
   bool is_connected() const;
@@ -61,7 +70,8 @@ class RpcClient {
   const net::HttpClient& http() const { return http_; }
 
  private:
-  nlohmann::json send(const std::string& method, const nlohmann::json& params) const;
+  nlohmann::json send(const std::string& what, const nlohmann::json& request) const;
+  nlohmann::json request(const std::string& method, const nlohmann::json& params) const;
 
   const net::HttpClient& http_;
   std::string url_;

@@ -89,6 +89,38 @@ TEST(RpcClient, IsConnectedOnlyForAnErrorFreeJsonRpc2Reply) {
   EXPECT_FALSE(RpcClient(http, "http://127.0.0.1:1").is_connected());
 }
 
+TEST(RpcClient, BatchAnswersInTheOrderOfTheCallsWhateverOrderTheyCome) {
+  LoopbackServer node([](const LoopbackRequest& r) {
+    const json calls = json::parse(r.body);
+    if (!calls.is_array()) return LoopbackReply{200, R"({"jsonrpc":"2.0","id":null,"error":{"code":-32600,"message":"no batches"}})"};
+    json replies = json::array();
+    for (auto it = calls.rbegin(); it != calls.rend(); ++it) {  // reversed on purpose
+      if ((*it)["method"] == "fail") {
+        replies.push_back({{"jsonrpc", "2.0"}, {"id", (*it)["id"]}, {"error", {{"code", 3}, {"message", "reverted"}}}});
+      } else if ((*it)["method"] != "lost") {
+        replies.push_back({{"jsonrpc", "2.0"}, {"id", (*it)["id"]}, {"result", (*it)["method"]}});
+      }
+    }
+    return LoopbackReply{200, replies.dump()};
+  });
+  net::HttpClient http;
+  RpcClient rpc(http, node.url());
+  EXPECT_EQ(rpc.batch({{"a"}, {"b"}, {"c"}}), (std::vector<json>{"a", "b", "c"}));
+  EXPECT_EQ(node.requests().size(), 1u);
+  try {
+    rpc.batch({{"a"}, {"fail"}});
+    FAIL();
+  } catch (const RpcError& e) {
+    EXPECT_EQ(e.code(), 3);
+  }
+  EXPECT_THROW(rpc.batch({{"a"}, {"lost"}}), RpcReplyError);
+
+  LoopbackServer single([](const LoopbackRequest&) {
+    return LoopbackReply{200, R"({"jsonrpc":"2.0","id":null,"error":{"code":-32600,"message":"no batches"}})"};
+  });
+  EXPECT_THROW(RpcClient(http, single.url()).batch({{"a"}}), RpcError);
+}
+
 TEST(Quantity, ReadsAndWritesNodeHexNumbers) {
   EXPECT_EQ(to_quantity(0), "0x0");
   EXPECT_EQ(to_quantity(uint256(0x5209)), "0x5209");
