@@ -114,6 +114,8 @@ class Engine {
   void clear_pending_wallet();
 
   void set_log_username(std::string user);
+  // Takes the signed-in user name back when a wallet entry could not build the signed-in screens.
+  void clear_log_username();
   // The signed-in user's stored values, each read afresh from the user data file. Throw when nobody
   // has signed in, the store holds no such profile, or the store cannot be read. Safe to call from
   // several threads at once.
