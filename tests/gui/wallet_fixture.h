@@ -220,16 +220,8 @@ class WalletTest : public testing::Test {
   screens::MainWindowSend& ether_form() { return screen<screens::MainWindowSend>("MainWindowSend"); }
   screens::MainWindowSend1& token_form() { return screen<screens::MainWindowSend1>("MainWindowSend1"); }
 
-  // The key of the screen the user sees in the middle of the window.
-  std::string visible() {
-    gui.settle();
-    tk::Widget root = t->app.root();
-    std::string at = gui.widget_at(root.root_x() + 540, root.root_y() + 360);
-    for (const auto& [k, s] : t->app.frames()) {
-      if (at.rfind(s->frame().path(), 0) == 0) return k;
-    }
-    return "(" + at + ")";
-  }
+  // The key of the screen the user sees.
+  std::string visible() { return test::visible(gui, t->app); }
 
   // A user pastes text into an entry: the text changes with no key release.
   void paste(const tk::Entry& e, std::string_view text) {
