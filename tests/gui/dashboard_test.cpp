@@ -157,7 +157,7 @@ TEST_F(Dashboard, ShowsTheAddressShortAndCopiesItWhole) {
   EXPECT_TRUE(found) << "the first 18 characters, \"...\" and the last 4";
 
   tk::clipboard_set(gui.interp(), "something else");
-  tk::Button copy(gui.interp(), gui.widget_at(w.canvas().root_x() + 925, w.canvas().root_y() + 73));
+  tk::Widget copy = widget_over(gui, w, 929, 77);
   gui.click(copy);
   EXPECT_EQ(gui.clipboard(), kOwn);
   EXPECT_EQ(tooltip_text(copy), "Copy address");

@@ -249,4 +249,18 @@ inline std::string visible(Gui& gui, const app::MainApplication& app) {
   return "(none)";
 }
 
+// The widget a user's click at a point of a screen's canvas (canvas pixels) lands on: the topmost widget placed
+// over that point, else the canvas itself. Found from Tk's own geometry, not the X server's, for the same reason.
+inline tk::Widget widget_over(Gui& gui, const screens::Screen& s, double x, double y) {
+  gui.settle();
+  const auto children = s.canvas().children();
+  for (auto it = children.rbegin(); it != children.rend(); ++it) {
+    tk::Widget w(gui.interp(), *it);
+    if (!w.is_mapped()) continue;
+    const int wx = w.winfo("x").to_int(), wy = w.winfo("y").to_int();
+    if (x >= wx && x < wx + w.width() && y >= wy && y < wy + w.height()) return w;
+  }
+  return s.canvas();
+}
+
 }  // namespace corvelle::test

@@ -147,18 +147,7 @@ TEST_F(EtherForm, EditsOfTheShortenedRecipient) {
   EXPECT_FALSE(send_enabled(w));
 
   // A different address that begins and ends like the one held is a new recipient, not the old one.
-  // (Look for one whose checksum letters fall the same way in those places, as an attacker would.)
-  std::string lookalike;
-  std::string lower = kAlice;
-  for (char& c : lower) c = static_cast<char>(std::tolower(c));
-  for (int n = 0; lookalike.empty(); ++n) {
-    char middle[16];
-    std::snprintf(middle, sizeof middle, "%012d", n);
-    std::string candidate = eth::to_checksum(std::string_view(lower.substr(0, 18) + middle + lower.substr(30)));
-    if (candidate.substr(0, 18) == kAlice.substr(0, 18) && candidate.substr(30) == kAlice.substr(30)) {
-      lookalike = candidate;
-    }
-  }
+  const std::string lookalike = lookalike_of(kAlice);
   ASSERT_EQ(lookalike.substr(0, 18), kAlice.substr(0, 18));
   ASSERT_EQ(lookalike.substr(30), kAlice.substr(30));
   gui.type(w.entry_2, lookalike);

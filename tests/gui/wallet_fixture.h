@@ -5,6 +5,7 @@
 // screens submit.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <functional>
 #include <map>
 #include <stdexcept>
@@ -39,6 +40,22 @@ inline engine::FeeEstimate estimate(std::uint64_t gas, std::string_view gwei) {
 inline const std::string kOwn = "0x5aAeb6053F3E94C9b9A09f33669435E7Ef1BeAed";
 inline const std::string kAlice = "0xfB6916095ca1df60bB79Ce92cE3Ea74c37c5d359";
 inline const std::string kBob = "0xdbF03B407c01E7cD3CBea99509d93f8DDDC8C6FB";
+
+// Another address whose first 18 and last 12 characters are exactly those of `address` (as an attacker who
+// wants a victim to mistake one for the other would pick it).
+inline std::string lookalike_of(const std::string& address) {
+  std::string lower = address;
+  for (char& c : lower) c = static_cast<char>(std::tolower(c));
+  for (int n = 0;; ++n) {
+    char middle[16];
+    std::snprintf(middle, sizeof middle, "%012d", n);
+    std::string candidate = eth::to_checksum(std::string_view(lower.substr(0, 18) + middle + lower.substr(30)));
+    if (candidate != address && candidate.substr(0, 18) == address.substr(0, 18) &&
+        candidate.substr(30) == address.substr(30)) {
+      return candidate;
+    }
+  }
+}
 
 inline const std::string kUsdc = "0xa0b86991c6218b36c1d19d4a2e9eb0ce3606eb48";
 inline const std::string kUsdt = "0xdac17f958d2ee523a2206206994597c13d831ec7";
@@ -203,16 +220,8 @@ class WalletTest : public testing::Test {
   screens::MainWindowSend& ether_form() { return screen<screens::MainWindowSend>("MainWindowSend"); }
   screens::MainWindowSend1& token_form() { return screen<screens::MainWindowSend1>("MainWindowSend1"); }
 
-  // The key of the screen the user sees in the middle of the window.
-  std::string visible() {
-    gui.settle();
-    tk::Widget root = t->app.root();
-    std::string at = gui.widget_at(root.root_x() + 540, root.root_y() + 360);
-    for (const auto& [k, s] : t->app.frames()) {
-      if (at.rfind(s->frame().path(), 0) == 0) return k;
-    }
-    return "(" + at + ")";
-  }
+  // The key of the screen the user sees.
+  std::string visible() { return test::visible(gui, t->app); }
 
   // A user pastes text into an entry: the text changes with no key release.
   void paste(const tk::Entry& e, std::string_view text) {

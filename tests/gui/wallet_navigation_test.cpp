@@ -19,10 +19,9 @@ class WalletNavigation : public WalletTest {
   void click_at(const std::string& key, Point p) {
     app().show_frame(key);
     gui.settle();
-    const tk::Canvas& c = app().frame(key)->canvas();
-    std::string path = gui.widget_at(c.root_x() + p.x, c.root_y() + p.y);
-    ASSERT_EQ(gui.tcl("winfo", "class", path).str(), "Button") << key << " at " << p.x << "," << p.y;
-    gui.click(tk::Button(gui.interp(), path));
+    tk::Widget w = widget_over(gui, *app().frame(key), p.x, p.y);
+    ASSERT_EQ(gui.tcl("winfo", "class", w.path()).str(), "Button") << key << " at " << p.x << "," << p.y;
+    gui.click(w);
   }
   std::vector<std::string> keys() {
     std::vector<std::string> out;

@@ -1,6 +1,6 @@
 #pragma once
 // What the wallet screens ask of the engine, in one narrow interface. The program hands the screens the real
-// engine (EngineWallet below); tests install a scripted one to put exact prices, balances, failures and fee
+// engine; tests install a scripted one to put exact prices, balances, failures and fee
 // estimates in front of the screens and to record every transfer the screens submit.
 //
 // Amounts travel as the exact decimal text the user typed (already checked by the form): the engine turns it
