@@ -65,7 +65,8 @@ void set_action_state(Screen& s, const tk::Button& button, const std::string& fi
   const std::string picture = enabled ? file : disabled_picture(file);
   auto loaded = s.images.find(picture);
   button.set_image(loaded != s.images.end() ? loaded->second : s.load_images(picture));
-  button.set_state(enabled ? "normal" : "disabled");
+  button.configure({{"-state", enabled ? "normal" : "disabled"},
+                    {"-bg", enabled ? colour::kPanel : colour::kDisabledBody}});
 }
 
 tk::Button show_button(Screen& s, const std::string& file, const Place& at, std::string key,

@@ -23,6 +23,7 @@ inline constexpr const char* kLabel = "#464646";
 inline constexpr const char* kText = "#FFFFFF";
 inline constexpr const char* kError = "#D03939";
 inline constexpr const char* kGreen = "#1ACD8D";
+inline constexpr const char* kDisabledBody = "#242424";  // body of a disabled action button's picture
 }  // namespace colour
 
 // Type, requested by family name at a size in pixels.
@@ -72,8 +73,10 @@ tk::Button image_button(Screen& s, const std::string& file, const Place& at, std
 // The same showing a photo the screen loaded before, for buttons that share one image.
 tk::Button image_button(Screen& s, const tk::Photo& photo, const Place& at, std::function<void()> command,
                         const ButtonLook& look = {});
-// An action button that starts disabled or changes state: Tk stipples a disabled image button over its picture,
-// so while disabled it shows the file's own disabled picture, named with "_2" before ".png".
+// An action button that starts disabled or changes state. While disabled it shows the file's own disabled
+// picture, named with "_2" before ".png", on a background of that picture's body colour: Tk draws a stipple in
+// the background colour over a disabled image button, which then falls into the body unseen and only dims the
+// label (colour::kDisabledBody). Enabled, the button is back on the panel colour.
 std::string disabled_picture(const std::string& file);
 void set_action_state(Screen& s, const tk::Button& button, const std::string& file, bool enabled);
 // A button whose command asks the shell to show the screen `key`, and nothing else.

@@ -42,6 +42,7 @@ void expect_initial_form(MainWindowSet& s) {
   EXPECT_EQ(s.error_text.text(), "");
   EXPECT_FALSE(enabled(s.button_7));
   EXPECT_EQ(picture_of(s, s.button_7), "button_7_2.png");
+  EXPECT_EQ(s.button_7.cget("-bg").str(), "#242424") << "Tk's stipple then falls into the picture's body";
 }
 
 TEST(PasswordChange, IsBuiltWithPlaceholdersShownPlainlyAndTheActionButtonDisabled) {
@@ -100,6 +101,7 @@ TEST(PasswordChange, TheActionButtonFollowsWhetherAnyEntryIsEmpty) {
   t.type(s.entry_2, "x");
   EXPECT_TRUE(enabled(s.button_7));
   EXPECT_EQ(picture_of(s, s.button_7), "button_7.png");
+  EXPECT_EQ(s.button_7.cget("-bg").str(), "#121212");
   // Emptying a field disables it at the key release; leaving it brings the placeholder back but not the button.
   s.entry_2.set("");
   t.key(s.entry_2, "BackSpace");

@@ -71,7 +71,7 @@ MainWindowSet::MainWindowSet(const tk::Widget& parent, app::MainApplication& con
   image_10 = canvas_image(*this, "image_10.png", 690, 379);
   load_images(kAction);
   button_7 = image_button(*this, disabled_picture(kAction), {528, 443, 324, 48}, [this] { change_password(); },
-                          {.beneath = colour::kPanel, .state = "disabled", .bg = colour::kPanel});
+                          {.beneath = colour::kPanel, .state = "disabled", .bg = colour::kDisabledBody});
 
   entry_background(*this, "entry_3.png", kEntry3);
   entry_3 = field_entry(*this, kEntry3, {.password = false, .placeholder = true});
