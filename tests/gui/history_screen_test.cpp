@@ -77,6 +77,9 @@ std::vector<Row> drawn_rows(MainWindowH& h) {
     EXPECT_EQ(counterpart.cget("-fill").str(), "white");
     EXPECT_EQ(amount.cget("-fill").str(), "white");
     EXPECT_EQ(date.cget("-fill").str(), "grey");
+    // Every text fits the list and keeps clear of the icon.
+    EXPECT_LE(c.bbox(date.id()).at(2), 740) << date.text();
+    EXPECT_GE(c.bbox(amount.id()).at(0), c.bbox(icon.id()).at(2)) << amount.text();
     rows.push_back({amount.text(), counterpart.text(), picture_of(h, icon), date.text()});
   }
   return rows;
@@ -111,10 +114,12 @@ TEST(HistoryScreen, DrawsOneRowPerTransferAsTheExplorerReportsThem) {
       {"newest first across Ether and tokens; contract calls and rounding",
        {{"txlist", listing({ether_tx("1700000300", kOwn, kUsdt, "0", "transfer(address _to, uint256 _value)"),
                             ether_tx("1600000000", kPeer, kOwn, "1"),
-                            ether_tx("1700000050", kOwn, kPeer, "1234567890123456789")})},
+                            ether_tx("1700000050", kOwn, kPeer, "1234567890123456789012")})},
+        {kUsdt2, listing({token_tx("1700000070", kPeer, kOwn, "12345670000")})},
         {kUsdt, listing({token_tx("1700000060", kPeer, kOwn, "5")})}},
-       {{"+ 0.00 USDT", "From: " + kPeer, "image_16.png", "14-11-2023, 22:14"},
-        {"- 1.234568 ETH", "To: " + kPeer, "image_9_2.png", "14-11-2023, 22:14"},
+       {{"+ 12345.67 USDT", "From: " + kPeer, "image_16.png", "14-11-2023, 22:14"},
+        {"+ 0.00 USDT", "From: " + kPeer, "image_16.png", "14-11-2023, 22:14"},
+        {"- 1234.567890 ETH", "To: " + kPeer, "image_9_2.png", "14-11-2023, 22:14"},
         {"+ 0.000000 ETH", "From: " + kPeer, "image_9_2.png", "13-09-2020, 12:26"}}},
       {"no transfers at all", {}, {}},
       {"the explorer fails, refuses or answers nonsense",

@@ -11,6 +11,8 @@
 namespace corvelle::screens {
 namespace {
 
+const Font row_font = regular(12);
+
 // Rows alternate between the stripe colour and the panel colour, the first row striped.
 const char* stripe_fill(int index) { return index % 2 == 0 ? colour::kStripe : colour::kPanel; }
 
@@ -96,10 +98,16 @@ void MainWindowH::draw_rows(const std::vector<engine::HistoryRow>& rows) {
                                              {{"-fill", stripe_fill(i)}, {"-outline", ""}})
                            .id());
     elements.push_back(inner_canvas.create_image(40, middle, row.label == "ETH" ? ether_icon : token_icon).id());
-    elements.push_back(inner_canvas.create_text(400, middle, {{"-text", row.counterpart}, {"-fill", "white"}}).id());
-    elements.push_back(inner_canvas.create_text(110, middle, {{"-text", row.amount}, {"-fill", "white"}}).id());
-    elements.push_back(inner_canvas.create_text(679, middle, {{"-text", row.date}, {"-fill", "grey"}}).id());
+    elements.push_back(row_text(400, middle, row.counterpart, "white"));
+    elements.push_back(row_text(110, middle, row.amount, "white"));
+    elements.push_back(row_text(679, middle, row.date, "grey"));
   }
+}
+
+long long MainWindowH::row_text(double x, double y, const std::string& text, const char* fill) {
+  // The program's own 12-pixel type: in the platform's default font a date centred at 679 runs past the list's
+  // right edge, and an amount into the row's icon.
+  return inner_canvas.create_text(x, y, {{"-text", text}, {"-fill", fill}, {"-font", row_font.spec()}}).id();
 }
 
 void MainWindowH::fit_scroll_region() {

@@ -2,6 +2,7 @@
 // The transaction history: the engine's rows, newest first, drawn five canvas items each on a striped list that
 // scrolls with its scroll bar and the mouse wheel, and a refresh button that reads the history again and then
 // rests for the refresh cooldown.
+#include <string>
 #include <vector>
 
 #include "screens/screen.h"
@@ -41,6 +42,7 @@ class MainWindowH : public Screen {
 
  private:
   void draw_rows(const std::vector<engine::HistoryRow>& rows);
+  long long row_text(double x, double y, const std::string& text, const char* fill);
   void fit_scroll_region();
 
   tk::Timer cooldown_;
