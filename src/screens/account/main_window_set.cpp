@@ -4,6 +4,7 @@
 
 #include "app/main_application.h"
 #include "engine/engine.h"
+#include "screens/account/settings_chrome.h"
 #include "screens/chrome.h"
 #include "screens/recipes.h"
 
@@ -32,21 +33,11 @@ const Place kEntry3{541, 357, 248, 42};
 MainWindowSet::MainWindowSet(const tk::Widget& parent, app::MainApplication& controller)
     : Screen(parent, controller, "assets/frame7"), paste_check_(*this) {
   create_canvas();
-  canvas_images(*this, {{"image_1.png", 682, 626}, {"image_2.png", 682, 31}, {"image_3.png", 307, 297},
-                        {"image_4.png", 1063, 297}});
-  side_bar(*this,
-           {.log_out = "button_1.png",
-            .foot = "image_5.png",
-            .top = "image_6.png",
-            .dashboard = "button_2.png",
-            .send = "button_3.png",
-            .history = "button_4.png",
-            .settings = "button_5.png"},
-           Section::Settings,
-           {.dashboard = [this] { open_MainWindow(); },
-            .send = [this] { open_MainWindowSend(); },
-            .history = [this] { open_MainWindowH(); },
-            .settings = {}});
+  settings_frame(*this, 626, 297,
+                 {.dashboard = [this] { open_MainWindow(); },
+                  .send = [this] { open_MainWindowSend(); },
+                  .history = [this] { open_MainWindowH(); },
+                  .settings = {}});
   content_panel(*this, 550);
   canvas_image(*this, "image_7.png", 690, 174);
 

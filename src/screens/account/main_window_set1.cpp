@@ -2,6 +2,7 @@
 
 #include "app/main_application.h"
 #include "engine/engine.h"
+#include "screens/account/settings_chrome.h"
 #include "screens/chrome.h"
 #include "screens/recipes.h"
 
@@ -22,21 +23,11 @@ const Place kEntry{541, 310, 248, 42};
 MainWindowSet1::MainWindowSet1(const tk::Widget& parent, app::MainApplication& controller)
     : Screen(parent, controller, "assets/frame8") {
   create_canvas();
-  canvas_images(*this, {{"image_1.png", 682, 603}, {"image_2.png", 682, 31}, {"image_3.png", 307, 274},
-                        {"image_4.png", 1063, 274}});
-  side_bar(*this,
-           {.log_out = "button_1.png",
-            .foot = "image_5.png",
-            .top = "image_6.png",
-            .dashboard = "button_2.png",
-            .send = "button_3.png",
-            .history = "button_4.png",
-            .settings = "button_5.png"},
-           Section::Settings,
-           {.dashboard = [this] { open_MainWindow(); },
-            .send = [this] { open_MainWindowSend(); },
-            .history = [this] { open_MainWindowH(); },
-            .settings = {}});
+  settings_frame(*this, 603, 274,
+                 {.dashboard = [this] { open_MainWindow(); },
+                  .send = [this] { open_MainWindowSend(); },
+                  .history = [this] { open_MainWindowH(); },
+                  .settings = {}});
   content_panel(*this, 508);
   canvas_image(*this, "image_7.png", 690, 198);
 

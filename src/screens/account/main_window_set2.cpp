@@ -2,6 +2,7 @@
 
 #include "app/main_application.h"
 #include "engine/engine.h"
+#include "screens/account/settings_chrome.h"
 #include "screens/chrome.h"
 #include "screens/recipes.h"
 #include "tk/toolkit.h"
@@ -43,17 +44,7 @@ std::string separated_words(std::string_view mnemonic) {
 MainWindowSet2::MainWindowSet2(const tk::Widget& parent, app::MainApplication& controller)
     : Screen(parent, controller, "assets/frame11") {
   create_canvas();
-  canvas_images(*this, {{"image_1.png", 682, 650}, {"image_2.png", 682, 31}, {"image_3.png", 307, 321},
-                        {"image_4.png", 1063, 321}});
-  side_bar(*this,
-           {.log_out = "button_1.png",
-            .foot = "image_5.png",
-            .top = "image_6.png",
-            .dashboard = "button_2.png",
-            .send = "button_3.png",
-            .history = "button_4.png",
-            .settings = "button_5.png"},
-           Section::Settings);
+  settings_frame(*this, 650, 321);
   content_panel(*this, 608);
 
   // The values stay in the copy buttons' commands; the lines show the address and the masks.
