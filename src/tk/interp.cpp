@@ -10,6 +10,10 @@
 #include "tk/owner.h"
 #include "tk/tcl_library.h"
 
+// Tk keeps font data (fontconfig patterns) for the life of the process and never frees it; LeakSanitizer
+// builds are told so, for the program and the tests alike.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so.1\n"; }
+
 namespace corvelle::tk {
 namespace {
 

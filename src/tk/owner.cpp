@@ -128,6 +128,19 @@ void Owner::on_text_change(const Entry& entry, std::function<void()> fn) {
   variables_.push_back(var);
 }
 
+void Owner::validate_key(const Entry& entry, std::function<bool(const std::string&)> accept) {
+  Obj cmd = command_with_args([accept = std::move(accept)](const std::vector<Obj>& a) {
+    bool ok = false;
+    try {
+      ok = !a.empty() && accept(a[0].str());
+    } catch (const std::exception& e) {
+      Interp::report_background_error(e.what());
+    }
+    return Obj(ok ? 1 : 0);
+  });
+  entry.configure({{"-validate", "key"}, {"-validatecommand", Obj::list({cmd, "%P"})}});
+}
+
 Timer& Owner::after(int milliseconds, std::function<void()> fn) {
   own_timers_.push_back(std::make_unique<Timer>(*this));
   own_timers_.back()->start(milliseconds, std::move(fn));

@@ -60,6 +60,11 @@ class Owner {
   // fn runs after every change of the entry's text, however it came (typing, a paste, a middle click, code).
   void on_text_change(const Entry& entry, std::function<void()> fn);
 
+  // Key validation: accept(proposed) sees the text the entry would hold after the edit and answers whether to
+  // allow it. It must not edit the entry. A failure inside it refuses the edit (Tk would otherwise switch
+  // validation off for good).
+  void validate_key(const Entry& entry, std::function<bool(const std::string& proposed)> accept);
+
   // A one-shot timer that lives as long as this owner (for timers nobody needs to cancel by hand).
   Timer& after(int milliseconds, std::function<void()> fn);
 
@@ -71,8 +76,9 @@ class Owner {
     return ref;
   }
 
-  // Cancels every timer, deletes every command, binding target and trace variable, and drops adopted objects.
-  // Safe to call more than once and from inside one of this owner's own commands.
+  // Cancels every timer, drops adopted objects, takes its bindings off widgets that outlive it, unsets its
+  // trace variables and deletes its commands. Safe to call more than once and from inside one of this owner's
+  // own commands.
   void release();
   bool released() const { return released_; }
 

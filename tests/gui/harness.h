@@ -3,9 +3,14 @@
 // Tcl the way a user would drive the window (events, clicks, typing), with the event loop run until what the
 // test waits for has happened. Timer lengths come from app::Timings, so tests pass short ones instead of sleeping.
 //
-//   Gui gui;                                   // interpreter on the test display
-//   AppUnderTest t(gui, registry);            // the shell with screens from a registry, data in a temp folder
-//   gui.click(button);  gui.type(entry, "x");  gui.run_until([&] { return ...; });
+//   Gui gui;                                              // interpreter on the test display
+//   AppUnderTest t(gui, {{CORVELLE_SCREEN(Window5)}, {}});  // shell + engine (temp data folder), one screen
+//   auto& s = static_cast<screens::Window5&>(*t.app.frame("Window5"));
+//   gui.type(s.entry_1, "alice");  gui.click(s.button_3);
+//   EXPECT_EQ(visible(gui, t.app), "Window6");
+//   gui.run_until([&] { return ...; });                  // waits on the event loop, never sleeps
+//
+// Pointer and key events need mapped widgets: call t.app.show_window() before clicking.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -25,10 +30,6 @@
 #include "tk/owner.h"
 #include "tk/toolkit.h"
 #include "tk/widget.h"
-
-// Tk keeps font data (fontconfig patterns) for the life of the process; LeakSanitizer is told so. Each GUI
-// test program is one source file, so this is defined once per program.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libtk8.6.so\nleak:libfontconfig.so.1\n"; }
 
 namespace corvelle::test {
 

@@ -229,6 +229,28 @@ TEST(TkLayer, EveryChangeOfAnEntryIsSeen) {
   EXPECT_NE(std::find(texts.begin(), texts.end(), "abpasted"), texts.end());
 }
 
+TEST(TkLayer, KeyValidationRefusesEditsAndSurvivesItsOwnFailures) {
+  Gui gui;
+  tk::Entry amount = tk::Entry::create(gui.root());
+  amount.pack();
+  tk::Owner owner(gui.interp());
+  owner.validate_key(amount, [](const std::string& proposed) {
+    if (proposed == "13") throw std::runtime_error("unlucky");
+    return proposed.find_first_not_of("0123456789") == std::string::npos;
+  });
+  testing::internal::CaptureStderr();
+  gui.type(amount, "12");
+  gui.type(amount, "x");
+  gui.type(amount, "[1]");
+  amount.erase(1, "end");
+  gui.type(amount, "3");  // the check fails: the edit is refused and validation stays on
+  gui.type(amount, "4");
+  std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(amount.get(), "14");
+  EXPECT_EQ(amount.cget("-validate").str(), "key");
+  EXPECT_NE(err.find("unlucky"), std::string::npos);
+}
+
 TEST(TkLayer, EveryLoadMakesANewPhotoAndDroppingOneDeletesIt) {
   Gui gui;
   TestArtwork art(gui);

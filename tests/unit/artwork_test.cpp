@@ -81,8 +81,9 @@ TEST(Artwork, EveryPictureInTheAssetFoldersIsListed) {
 // The check above is only as good as its reader: damaged files must not pass as pictures.
 TEST(Artwork, DamagedFilesAreNotTakenForPictures) {
   const auto m = manifest();
-  const auto& [folder, files] = *m.items().begin();
-  const std::string good = read_bytes(kAssets / folder / files.items().begin().key());
+  const auto first_folder = m.begin();
+  const std::string good =
+      read_bytes(kAssets / first_folder.key() / first_folder.value().begin().key());
   ASSERT_TRUE(png_info(good).has_value());
 
   std::string bad_signature = good;
