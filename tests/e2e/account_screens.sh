@@ -30,6 +30,9 @@ fail() {
     import -window root "$CORVELLE_TESTENV_DIR/account_screens-failure.png" 2>/dev/null || true
     echo "  the screen is in $CORVELLE_TESTENV_DIR/account_screens-failure.png" >&2
   fi
+  for f in "$work"/out.* "$work"/err.*; do
+    [ -s "$f" ] && { echo "  ${f##*/}:"; sed 's/^/    /' "$f"; } >&2
+  done
   exit 1
 }
 
@@ -82,8 +85,8 @@ stop_app() {
 click() { xdotool mousemove --sync --window "$win" "$1" "$2" click 1; }
 type_text() { xdotool type --delay 5 -- "$1"; }
 peek() { tclsh "$lib/peek.tcl" "$@"; }
-shows() { peek texts | grep -qxF -- "$1"; }     # a text of the screen on top
-exists() { peek all-texts | grep -qxF -- "$1"; }  # a text of any live screen
+shows() { peek texts | grep -xF -- "$1" >/dev/null; }     # a text of the screen on top
+exists() { peek all-texts | grep -xF -- "$1" >/dev/null; }  # a text of any live screen
 button_is() { [ "$(peek button-state "$1" "$2")" = "$3" ]; }
 # The signed-in screens live from a wallet entry to the log-out; the history screen is one of them.
 signed_in() { exists "Transaction History"; }
