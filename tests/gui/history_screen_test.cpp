@@ -272,6 +272,32 @@ TEST(HistoryScreen, RefreshReadsAnewThenRestsForTheCooldown) {
   EXPECT_TRUE(h.button_disabled);
 }
 
+TEST(HistoryScreen, ARefreshThatCannotReadTheUserEndsWithTheStripesAlone) {
+  Gui gui;
+  SignedIn t(gui);
+  t.explorer.set("txlist", listing({ether_tx("1700000000", kPeer, kOwn, "1")}));
+  t.enter("MainWindowH");
+  MainWindowH& h = t.history();
+  ASSERT_EQ(h.elements.size(), 5u);
+  std::filesystem::remove(t.data / "user_data.json");
+  testing::internal::CaptureStderr();
+  gui.click(h.button_6);
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_FALSE(err.empty()) << "the failure is reported, not swallowed";
+  EXPECT_EQ(err.find(kAlice.password), std::string::npos);
+  EXPECT_EQ(h.inner_canvas.call("find", "all").to_list().size(), 11u);
+  EXPECT_TRUE(h.button_disabled) << "the cooldown was armed before the read";
+  // The next refresh deletes the same ids again, harmlessly, and draws what it reads.
+  gui.run_until([&] { return !h.button_disabled; });
+  ASSERT_FALSE(h.button_disabled);
+  t.engine.set_username(kUser);
+  t.engine.set_password(kAlice.password);
+  t.engine.set_pending_wallet(kAlice.mnemonic, kAlice.private_key, kAlice.address);
+  t.engine.save_user_data(t.engine.set_new_user());
+  gui.click(h.button_6);
+  EXPECT_EQ(h.elements.size(), 5u);
+}
+
 TEST(HistoryScreen, ACooldownStillRunningAtLogOutEndsQuietly) {
   Gui gui;
   SignedIn t(gui);

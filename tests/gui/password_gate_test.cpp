@@ -85,6 +85,22 @@ TEST(PasswordGate, AStoredPasswordThatReadsLikeThePlaceholderPassesUntouched) {
   EXPECT_EQ(t.visible(), "MainWindowSet2");
 }
 
+TEST(PasswordGate, AStoreThatCannotBeReadChangesNothingOnTheGate) {
+  Gui gui;
+  SignedIn t(gui);
+  t.enter("MainWindowSet1");
+  MainWindowSet1& s = t.gate();
+  t.type(s.entry_1, kAlice.password);
+  const Form before = form(s);
+  std::filesystem::remove(t.data / "user_data.json");
+  testing::internal::CaptureStderr();
+  gui.click(s.confirm);
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(err.find(kAlice.password), std::string::npos);
+  EXPECT_EQ(t.visible(), "MainWindowSet1");
+  EXPECT_EQ(form(s), before);
+}
+
 TEST(PasswordGate, WrongAttemptsAreUnlimitedAndTheMarksStayUntilASuccess) {
   Gui gui;
   SignedIn t(gui);
