@@ -13,6 +13,7 @@ namespace {
 constexpr std::size_t kHead = 18;      // characters kept and compared at the start
 constexpr std::size_t kTailFrom = 30;  // the shortened form keeps the text from here on
 constexpr std::size_t kTail = 12;      // characters compared at the end
+constexpr const char* kDisabledFace = "#242424";
 
 std::string_view head(std::string_view t) { return t.substr(0, kHead); }
 std::string_view tail(std::string_view t) { return t.size() > kTail ? t.substr(t.size() - kTail) : t; }
@@ -74,10 +75,12 @@ void MessageLine::set_text(std::string_view text) const { item_.set_text(text); 
 
 SendButton::SendButton(Screen& s, const std::string& file, std::function<void()> command)
     : screen_(&s), enabled_file_(file), disabled_file_(file.substr(0, file.rfind(".png")) + "_2.png") {
+  // Tk stipples a disabled image button with the background it had when first drawn: the face colour of the
+  // disabled picture keeps that stipple from cutting up the picture.
   button_ = image_button(s, file, {528, 439, 324, 48}, std::move(command),
-                         ButtonLook{colour::kPanel, std::string("disabled"), std::string(colour::kPanel)});
+                         ButtonLook{colour::kPanel, std::string("disabled"), std::string(kDisabledFace)});
   s.load_images(disabled_file_);
-  button_.set_image(s.images.at(disabled_file_));
+  set_enabled(false);
 }
 
 void SendButton::set_enabled(bool enabled) const {
