@@ -97,7 +97,11 @@ TransferFields transfer_fields(Screen& s, const std::string& send_file, std::fun
   TransferFields f;
   canvas_image(s, "image_10.png", 690, 291);
   entry_background(s, "entry_1.png", amount_at);
+  // The form's own type: Tk's default entry font is too wide for a shortened recipient, whose start would then
+  // scroll out of sight.
+  const tk::Options type = {{"-font", medium(12).spec()}};
   f.amount = field_entry(s, amount_at);
+  f.amount.configure(type);
   // Tk switches validation off for good when the command fails or answers anything but a boolean.
   tk::Obj validate = s.command_with_args([allowed = std::move(allowed)](const std::vector<tk::Obj>& args) {
     bool ok = false;
@@ -113,6 +117,7 @@ TransferFields transfer_fields(Screen& s, const std::string& send_file, std::fun
   f.send = SendButton(s, send_file, std::move(send));
   entry_background(s, "entry_2.png", recipient_at);
   f.recipient = field_entry(s, recipient_at);
+  f.recipient.configure(type);
   return f;
 }
 
