@@ -1,6 +1,8 @@
 #include "screens/wallet/transfer_form.h"
 
 #include <exception>
+#include <iostream>
+#include <stdexcept>
 
 #include "eth/units.h"
 #include "screens/recipes.h"
@@ -65,6 +67,49 @@ RecipientField::State RecipientField::judge(WalletEngine& engine) {
   const std::string shown = shortened(*address_);
   if (text != shown) entry_.set(shown);
   return State::valid;
+}
+
+const FeeQuote* FeeCache::get(WalletEngine& engine, const std::string& to, const eth::uint256& amount,
+                              unsigned decimals, const std::string& contract) {
+  if (held_ && held_->made_for(to, amount, contract)) return &*held_;
+  held_.reset();
+  try {
+    const std::string text = eth::format_units(amount, decimals);
+    engine::FeeEstimate estimate = contract.empty() ? engine.send_eth_etimated_gas(to, text)
+                                                    : engine.send_erc20_estimated_gas(to, text, contract);
+    if (!estimate.ok) throw std::runtime_error("no fee could be estimated");
+    const engine::Price price = engine.get_current_ether_price();
+    const double fee = estimate.fee_ether();
+    held_ = FeeQuote{to, amount, contract, estimate, fee_text(fee, price), fee};
+    return &*held_;
+  } catch (const std::exception& e) {
+    std::cout << "Error: " << e.what() << std::endl;
+    return nullptr;
+  }
+}
+
+std::optional<RecipientAndAmount> judge_recipient_and_amount(RecipientField& recipient, WalletEngine& engine,
+                                                             const tk::Entry& amount, unsigned decimals,
+                                                             const MessageLine& message, const SendButton& send) {
+  switch (recipient.judge(engine)) {
+    case RecipientField::State::empty:
+      send.set_enabled(false);
+      message.set_text("");
+      return std::nullopt;
+    case RecipientField::State::invalid:
+      message.show(kInvalidAddress, colour::kError);
+      send.set_enabled(false);
+      return std::nullopt;
+    case RecipientField::State::valid:
+      break;
+  }
+  std::optional<eth::uint256> units = amount_units(amount.get(), decimals);
+  if (!units || *units == 0) {
+    send.set_enabled(false);
+    message.set_text("");
+    return std::nullopt;
+  }
+  return RecipientAndAmount{*recipient.address(), *units};
 }
 
 void MessageLine::show(std::string_view text, std::string_view colour) const {
