@@ -104,6 +104,12 @@ const Meter kStrong{"That\u2019s a strong password!", "#1ACD8D", "#1ACD8D", "", 
 const Meter kMedium{"You can do better", "#FF9316", "#242424", "", "#FF9316", kLow};
 const Meter kRefused{"Try again! Weak password", "#D03939", "", "", "", kLow};
 
+struct PasswordPage {
+  explicit PasswordPage(Gui& gui) : t(gui), w(t.screen<screens::Window6>("Window6")) { t.app.show_frame("Window6"); }
+  Onboarding t;
+  screens::Window6& w;
+};
+
 TEST(PasswordStep, TheMeterRatesEveryChange) {
   struct Case {
     const char* text;
@@ -128,23 +134,21 @@ TEST(PasswordStep, TheMeterRatesEveryChange) {
       {"Ab1\u4e2d\u6587\u5b57\u7b26\u4e32", kStrong},  // letters without case count toward the length only
   };
   Gui gui;
-  Onboarding t(gui);
-  auto& w = t.screen<screens::Window6>("Window6");
-  t.app.show_frame("Window6");
+  PasswordPage p(gui);
+  auto& [t, w] = p;
   for (const Case& c : cases) {
     gui.type(w.entry_1, "x");  // something else first, so that each case is a change
     w.entry_1.set(c.text);
     gui.key_release(w.entry_1, "a");
     gui.settle();
-    EXPECT_EQ(meter(w), c.shows) << "'" << c.text << "'";
+    EXPECT_EQ(meter(w), c.shows) << "case " << (&c - cases);
   }
 }
 
 TEST(PasswordStep, NextRefusesEmptyAndWeakAndAcceptsTheRest) {
   Gui gui;
-  Onboarding t(gui);
-  auto& w = t.screen<screens::Window6>("Window6");
-  t.app.show_frame("Window6");
+  PasswordPage p(gui);
+  auto& [t, w] = p;
   w.button_4.invoke();
   gui.settle();
   EXPECT_EQ(meter(w), kRefused);
@@ -165,7 +169,7 @@ TEST(PasswordStep, NextRefusesEmptyAndWeakAndAcceptsTheRest) {
   gui.type(w.entry_1, "  xyz");  // "Abc1  xyz"
   w.button_4.invoke();
   gui.settle();
-  EXPECT_EQ(t.engine.get_password(), "Abc1  xyz");
+  EXPECT_TRUE(t.engine.get_password() == "Abc1  xyz");
   EXPECT_EQ(t.visible(), "Window6_2");
   EXPECT_EQ(w.text.text(), "");
   EXPECT_EQ(w.entry_1.cget("-show").str(), "*");
@@ -174,7 +178,7 @@ TEST(PasswordStep, NextRefusesEmptyAndWeakAndAcceptsTheRest) {
   // Back from the confirmation finds the masked password, the bars of its rating and no message; Next takes
   // the same password again.
   t.app.show_frame("Window6");
-  EXPECT_EQ(w.entry_1.get(), "Abc1  xyz");
+  EXPECT_TRUE(w.entry_1.get() == "Abc1  xyz");
   EXPECT_EQ(w.rectangle.cget("-fill").str(), "#1ACD8D");
   w.button_4.invoke();
   EXPECT_EQ(t.visible(), "Window6_2");
@@ -183,9 +187,8 @@ TEST(PasswordStep, NextRefusesEmptyAndWeakAndAcceptsTheRest) {
 // A weak text that arrives without a key release (a paste with the mouse) is rated and refused all the same.
 TEST(PasswordStep, APastedWeakPasswordCannotPass) {
   Gui gui;
-  Onboarding t(gui);
-  auto& w = t.screen<screens::Window6>("Window6");
-  t.app.show_frame("Window6");
+  PasswordPage p(gui);
+  auto& [t, w] = p;
   gui.type(w.entry_1, "Abcdefg1");
   EXPECT_EQ(meter(w), kStrong);
   tk::clipboard_set(gui.interp(), "pw1");
@@ -202,9 +205,8 @@ TEST(PasswordStep, APastedWeakPasswordCannotPass) {
 
 TEST(PasswordStep, EyeAndBack) {
   Gui gui;
-  Onboarding t(gui);
-  auto& w = t.screen<screens::Window6>("Window6");
-  t.app.show_frame("Window6");
+  PasswordPage p(gui);
+  auto& [t, w] = p;
   gui.type(w.entry_1, "abc");
   w.button_2.invoke();
   EXPECT_EQ(w.entry_1.cget("-show").str(), "");
@@ -243,9 +245,9 @@ TEST(ConfirmationStep, OnlyTheExactPasswordMatches) {
     Gui gui;
     Confirmation c(gui);
     c.next(typed);
-    EXPECT_TRUE(c.red()) << "'" << typed << "'";
+    EXPECT_TRUE(c.red());
     EXPECT_EQ(c.t.visible(), "Window6_2");
-    EXPECT_EQ(c.w.entry_1.get(), typed);
+    EXPECT_TRUE(c.w.entry_1.get() == typed);
   }
 }
 
