@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "eth/units.h"
+#include "screens/onboarding/action_button.h"
 #include "screens/recipes.h"
 #include "screens/wallet/number_text.h"
 #include "screens/wallet/wallet_engine.h"
@@ -15,7 +16,6 @@ namespace {
 constexpr std::size_t kHead = 18;      // characters kept and compared at the start
 constexpr std::size_t kTailFrom = 30;  // the shortened form keeps the text from here on
 constexpr std::size_t kTail = 12;      // characters compared at the end
-constexpr const char* kDisabledFace = "#242424";
 
 std::string_view head(std::string_view t) { return t.substr(0, kHead); }
 std::string_view tail(std::string_view t) { return t.size() > kTail ? t.substr(t.size() - kTail) : t; }
@@ -120,10 +120,7 @@ void MessageLine::set_text(std::string_view text) const { item_.set_text(text); 
 
 SendButton::SendButton(Screen& s, const std::string& file, std::function<void()> command)
     : screen_(&s), enabled_file_(file), disabled_file_(file.substr(0, file.rfind(".png")) + "_2.png") {
-  // Tk stipples a disabled image button with the background it had when first drawn: the face colour of the
-  // disabled picture keeps that stipple from cutting up the picture.
-  button_ = image_button(s, file, {528, 439, 324, 48}, std::move(command),
-                         ButtonLook{colour::kPanel, std::string("disabled"), std::string(kDisabledFace)});
+  button_ = image_button(s, file, {528, 439, 324, 48}, std::move(command), disabled_action());
   s.load_images(disabled_file_);
   set_enabled(false);
 }
