@@ -20,11 +20,21 @@ corvelle::app::Timings timings_from_environment() {
 }
 
 // Screenshots and scripted runs may start on another screen: CORVELLE_START_SCREEN=<key>. A signed-in screen
-// needs the signed-in screens built first, for the stored user CORVELLE_START_USER=<name> (no password asked).
+// needs the signed-in screens built first, for the user CORVELLE_START_USER names; that user's password must
+// come with it (CORVELLE_START_PASSWORD), exactly as the sign-in screen would ask for it.
 void show_start_screen(corvelle::app::MainApplication& app, corvelle::engine::Engine& engine) {
   const char* key = std::getenv("CORVELLE_START_SCREEN");
   if (!key || !*key) return;
-  if (const char* user = std::getenv("CORVELLE_START_USER"); user && *user) engine.set_log_username(user);
+  const char* user = std::getenv("CORVELLE_START_USER");
+  if (user && *user) {
+    const char* password = std::getenv("CORVELLE_START_PASSWORD");
+    const auto profiles = engine.load_user_data();
+    const auto profile = profiles.find(user);
+    if (!password || !profile || profile->password != password) {
+      throw std::runtime_error("CORVELLE_START_USER needs that user's password in CORVELLE_START_PASSWORD");
+    }
+    engine.set_log_username(user);
+  }
   if (!app.frame(key) && !app.add_frames()) throw std::runtime_error("cannot build the signed-in screens");
   app.show_frame(key);
 }

@@ -104,20 +104,6 @@ class Dashboard : public WalletTest {
     EXPECT_EQ(text(w.total_balance_text), c.total);
     EXPECT_EQ(text(w.total_balance_eth_text), c.total_eth);
   }
-  // The text of the tooltip that shows once the pointer rests on `anchor`.
-  std::string tooltip_text(const tk::Widget& anchor) {
-    gui.enter(anchor);
-    std::string label;
-    gui.run_until([&] {
-      for (const auto& top : anchor.children()) {
-        tk::Widget tip(gui.interp(), top);
-        for (const auto& l : tip.children()) label = tk::Widget(gui.interp(), l).cget("-text").str();
-      }
-      return !label.empty();
-    });
-    gui.leave(anchor);
-    return label;
-  }
 };
 
 TEST_F(Dashboard, RowsAndTotalsFollowThePricesAndBalancesWhenBuiltAndWhenRefreshed) {

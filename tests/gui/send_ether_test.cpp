@@ -291,6 +291,7 @@ TEST_F(EtherForm, RefreshEmptiesTheFormAndReadsPriceAndBalanceUnderACooldown) {
   EXPECT_EQ(text(w.eth_balance_text), "0.500000 ETH ~ 150.00 USD");
   EXPECT_EQ(state(w.button_11), "disabled");
   EXPECT_TRUE(w.on_validate_input("0.5"));
+  EXPECT_EQ(tooltip_text(w.button_11), "Refresh available balance");
 
   ASSERT_TRUE(gui.run_until([&] { return !w.button_disabled; }));
   wallet.current_ether_price = engine::Price::none();

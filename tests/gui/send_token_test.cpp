@@ -221,6 +221,7 @@ TEST_F(TokenForm, RefreshReadsTheChosenTokenUnderACooldown) {
   EXPECT_EQ(w.entry_1.get(), "");
   EXPECT_EQ(w.entry_2.get(), "");
   EXPECT_EQ(state(w.button_11), "disabled");
+  EXPECT_EQ(tooltip_text(w.button_11), "Refresh available balance");
   wallet.token_balances[kUsdc] = token("30", 6);
   w.refresh();
   EXPECT_EQ(text(w.available), "20.0") << "not during the cooldown";

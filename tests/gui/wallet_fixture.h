@@ -233,6 +233,20 @@ class WalletTest : public testing::Test {
     e.erase(0, "end");
     gui.type(e, text);
   }
+  // The text of the tooltip that shows once the pointer rests on `anchor`.
+  std::string tooltip_text(const tk::Widget& anchor) {
+    gui.enter(anchor);
+    std::string label;
+    gui.run_until([&] {
+      for (const auto& top : anchor.children()) {
+        tk::Widget tip(gui.interp(), top);
+        for (const auto& l : tip.children()) label = tk::Widget(gui.interp(), l).cget("-text").str();
+      }
+      return !label.empty();
+    });
+    gui.leave(anchor);
+    return label;
+  }
   std::string text(const tk::CanvasText& item) { return item.text(); }
   std::string fill(const tk::CanvasText& item) { return item.cget("-fill").str(); }
   std::string state(const tk::Button& b) { return b.cget("-state").str(); }

@@ -31,7 +31,6 @@ class MainWindow : public Screen {
   };
   // Rows by the asset table's index (Ether first).
   std::array<Row, 8> rows;
-  Row& eth() { return rows[0]; }
 
   const std::string error = "N/A";
   std::string address;

@@ -88,56 +88,28 @@ void MainWindowSend::disable_send() {
   button_6.set_enabled(false);
 }
 
-const FeeQuote& MainWindowSend::quote(const std::string& to, const eth::uint256& amount) {
-  if (fee_ && fee_->made_for(to, amount, "")) return *fee_;
-  fee_.reset();
-  engine::FeeEstimate estimate = engine_->send_eth_etimated_gas(to, eth::format_units(amount, kEtherDecimals));
-  if (!estimate.ok) throw std::runtime_error("the fee estimate failed");
-  engine::Price price = engine_->get_current_ether_price();
-  double fee = estimate.fee_ether();
-  fee_ = FeeQuote{to, amount, "", estimate, fee_text(fee, price), fee};
-  return *fee_;
-}
-
 void MainWindowSend::check() {
   Reentry guard(checking_);
   if (guard.busy()) return;
   ready_.reset();
-  switch (recipient_->judge(*engine_)) {
-    case RecipientField::State::empty:
-      disable_send();
-      estimated_gas_text.set_text("");
-      return;
-    case RecipientField::State::invalid:
-      estimated_gas_text.show(kInvalidAddress, colour::kError);
-      disable_send();
-      return;
-    case RecipientField::State::valid:
-      break;
-  }
-  const std::string to = *recipient_->address();
-  std::optional<eth::uint256> amount = amount_units(entry_1.get(), kEtherDecimals);
-  if (!amount || *amount == 0) {
-    disable_send();
-    estimated_gas_text.set_text("");
-    return;
-  }
+  auto judged = judge_recipient_and_amount(*recipient_, *engine_, entry_1, kEtherDecimals, estimated_gas_text,
+                                           button_6);
+  if (!judged) return;
+  const std::string to = judged->to;
+  eth::uint256 amount = judged->amount;
   const eth::uint256& balance = eth_balance.wei;
   for (int round = 0;; ++round) {
-    const FeeQuote* q = nullptr;
-    try {
-      q = &quote(to, *amount);
-    } catch (const std::exception& e) {
-      std::cout << "Error: " << e.what() << std::endl;
+    const FeeQuote* q = fee_.get(*engine_, to, amount, kEtherDecimals, "");
+    if (!q) {
       estimated_gas_text.show(kFeeEstimateFailed, colour::kError);
       disable_send();
       return;
     }
     const eth::uint256 reserve = fee_reserve(q->estimate.fee_wei);
-    if (*amount <= balance && reserve <= balance - *amount) {
+    if (amount <= balance && reserve <= balance - amount) {
       estimated_gas_text.show(q->text, colour::kGreen);
       button_6.set_enabled(true);
-      ready_ = Ready{to, eth::format_units(*amount, kEtherDecimals), q->estimate.gas};
+      ready_ = Ready{to, eth::format_units(amount, kEtherDecimals), q->estimate.gas};
       return;
     }
     // Too little would be left for the fee: lower the amount so that the reserve stays in the wallet.
@@ -147,8 +119,8 @@ void MainWindowSend::check() {
       disable_send();
       return;
     }
-    *amount = balance - reserve;
-    entry_1.set(eth::format_units(*amount, kEtherDecimals));
+    amount = balance - reserve;
+    entry_1.set(eth::format_units(amount, kEtherDecimals));
   }
 }
 

@@ -37,7 +37,7 @@ class MainWindowSend : public Screen {
   // The accepted recipient in full (EIP-55), kept until another one is accepted.
   const std::optional<std::string>& address() const { return recipient_->address(); }
   // The fee estimate last made, with what it was made for.
-  const std::optional<FeeQuote>& fee() const { return fee_; }
+  const std::optional<FeeQuote>& fee() const { return fee_.held(); }
   bool sending() const { return sending_; }
 
   engine::EtherBalance eth_balance;
@@ -56,13 +56,11 @@ class MainWindowSend : public Screen {
   };
   void open(const char* key);
   void write_available(const engine::Price& price);
-  // The estimate for this recipient and amount: the one held when it was made for them, else a new one.
-  const FeeQuote& quote(const std::string& to, const eth::uint256& amount);
   void disable_send();
 
   std::shared_ptr<WalletEngine> engine_;
   std::optional<RecipientField> recipient_;
-  std::optional<FeeQuote> fee_;
+  FeeCache fee_;
   std::optional<Ready> ready_;  // what Send submits while the form is valid
   bool checking_ = false;
   bool sending_ = false;

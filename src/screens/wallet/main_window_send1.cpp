@@ -142,10 +142,13 @@ void MainWindowSend1::style_selector() {
            "-foreground", readonly("white"), "-lightcolor", readonly("#121212"), "-darkcolor", readonly("#121212"));
   tcl.call("ttk::style", "map", "TCombobox", "-arrowcolor",
            tk::Obj::list({"pressed", "#121212", "active", "#121212"}));
-  const tk::Photo& arrow = load_images("button_10.png");
+  load_images("button_10.png");
   try {
-    // The element joins the theme for the rest of the run; the first screen built makes it.
+    // The element joins the theme for the rest of the run; the first screen built makes it, from a picture that
+    // lives as long as the shell (this screen may go, in a wallet entry that fails after it was built).
+    tk::Photo arrow = tk::Photo::load(tcl, relative_to_assets("button_10.png"));
     tk::element_create_image(tcl, "TCombobox.downarrow", arrow);
+    controller().adopt(std::make_unique<tk::Photo>(std::move(arrow)));
   } catch (const std::exception&) {
     std::cout << "er" << std::endl;
   }
@@ -176,49 +179,18 @@ void MainWindowSend1::disable_send() {
   button_7.set_enabled(false);
 }
 
-const FeeQuote& MainWindowSend1::quote(const std::string& to, const eth::uint256& amount,
-                                       const std::string& contract) {
-  if (fee_ && fee_->made_for(to, amount, contract)) return *fee_;
-  fee_.reset();
-  engine::FeeEstimate estimate = engine_->send_erc20_estimated_gas(
-      to, eth::format_units(amount, erc20_token_balance.decimals), contract);
-  // A failed estimate is no fee: it is not kept, and the next change asks again.
-  if (!estimate.ok) throw std::runtime_error("the fee estimate failed");
-  engine::Price price = engine_->get_current_ether_price();
-  double fee = estimate.fee_ether();
-  fee_ = FeeQuote{to, amount, contract, estimate, fee_text(fee, price), fee};
-  return *fee_;
-}
-
 void MainWindowSend1::check() {
   Reentry guard(checking_);
   if (guard.busy()) return;
   ready_.reset();
-  switch (recipient_->judge(*engine_)) {
-    case RecipientField::State::empty:
-      disable_send();
-      estimated_gas_text.set_text("");
-      return;
-    case RecipientField::State::invalid:
-      estimated_gas_text.show(kInvalidAddress, colour::kError);
-      disable_send();
-      return;
-    case RecipientField::State::valid:
-      break;
-  }
-  const std::string to = *recipient_->address();
-  std::optional<eth::uint256> amount = amount_units(entry_1.get(), erc20_token_balance.decimals);
-  if (!amount || *amount == 0) {
-    disable_send();
-    estimated_gas_text.set_text("");
-    return;
-  }
+  const unsigned decimals = erc20_token_balance.decimals;
+  auto judged = judge_recipient_and_amount(*recipient_, *engine_, entry_1, decimals, estimated_gas_text, button_7);
+  if (!judged) return;
+  const std::string to = judged->to;
+  const eth::uint256 amount = judged->amount;
   const std::string contract = tokens().at(dropdown.get());
-  const FeeQuote* q = nullptr;
-  try {
-    q = &quote(to, *amount, contract);
-  } catch (const std::exception& e) {
-    std::cout << "Error: " << e.what() << std::endl;
+  const FeeQuote* q = fee_.get(*engine_, to, amount, decimals, contract);
+  if (!q) {
     estimated_gas_text.show(kFeeEstimateFailed, colour::kError);
     disable_send();
     return;
@@ -230,7 +202,7 @@ void MainWindowSend1::check() {
   }
   estimated_gas_text.show(q->text, colour::kGreen);
   button_7.set_enabled(true);
-  ready_ = Ready{to, eth::format_units(*amount, erc20_token_balance.decimals), contract, q->estimate.gas};
+  ready_ = Ready{to, eth::format_units(amount, decimals), contract, q->estimate.gas};
 }
 
 void MainWindowSend1::send_erc20_token() {
@@ -267,7 +239,7 @@ void MainWindowSend1::on_combobox_select() {
   entry_1.set("");
   entry_2.set("");
   estimated_gas_text.set_text("");
-  fee_.reset();
+  fee_.clear();
   image_14.set_image(images.at(choices().at(token).icon));
   read_token_balance(token);
   button_11.set_state("normal");

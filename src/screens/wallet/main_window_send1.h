@@ -38,7 +38,7 @@ class MainWindowSend1 : public Screen {
   static const std::map<std::string, std::string>& tokens();
 
   const std::optional<std::string>& address() const { return recipient_->address(); }
-  const std::optional<FeeQuote>& fee() const { return fee_; }
+  const std::optional<FeeQuote>& fee() const { return fee_.held(); }
   bool sending() const { return sending_; }
 
   tk::CanvasImage image_14;  // the chosen token's icon
@@ -62,12 +62,11 @@ class MainWindowSend1 : public Screen {
   // Reads the balance of the chosen token (both USDT contracts for USDT) and shows it.
   void read_token_balance(const std::string& token);
   void form_reset();
-  const FeeQuote& quote(const std::string& to, const eth::uint256& amount, const std::string& contract);
   void disable_send();
 
   std::shared_ptr<WalletEngine> engine_;
   std::optional<RecipientField> recipient_;
-  std::optional<FeeQuote> fee_;
+  FeeCache fee_;
   std::optional<Ready> ready_;
   bool checking_ = false;
   bool sending_ = false;

@@ -1,8 +1,11 @@
 #include "screens/wallet/transfer_form.h"
 
 #include <exception>
+#include <iostream>
+#include <stdexcept>
 
 #include "eth/units.h"
+#include "screens/onboarding/action_button.h"
 #include "screens/recipes.h"
 #include "screens/wallet/number_text.h"
 #include "screens/wallet/wallet_engine.h"
@@ -66,6 +69,49 @@ RecipientField::State RecipientField::judge(WalletEngine& engine) {
   return State::valid;
 }
 
+const FeeQuote* FeeCache::get(WalletEngine& engine, const std::string& to, const eth::uint256& amount,
+                              unsigned decimals, const std::string& contract) {
+  if (held_ && held_->made_for(to, amount, contract)) return &*held_;
+  held_.reset();
+  try {
+    const std::string text = eth::format_units(amount, decimals);
+    engine::FeeEstimate estimate = contract.empty() ? engine.send_eth_etimated_gas(to, text)
+                                                    : engine.send_erc20_estimated_gas(to, text, contract);
+    if (!estimate.ok) throw std::runtime_error("no fee could be estimated");
+    const engine::Price price = engine.get_current_ether_price();
+    const double fee = estimate.fee_ether();
+    held_ = FeeQuote{to, amount, contract, estimate, fee_text(fee, price), fee};
+    return &*held_;
+  } catch (const std::exception& e) {
+    std::cout << "Error: " << e.what() << std::endl;
+    return nullptr;
+  }
+}
+
+std::optional<RecipientAndAmount> judge_recipient_and_amount(RecipientField& recipient, WalletEngine& engine,
+                                                             const tk::Entry& amount, unsigned decimals,
+                                                             const MessageLine& message, const SendButton& send) {
+  switch (recipient.judge(engine)) {
+    case RecipientField::State::empty:
+      send.set_enabled(false);
+      message.set_text("");
+      return std::nullopt;
+    case RecipientField::State::invalid:
+      message.show(kInvalidAddress, colour::kError);
+      send.set_enabled(false);
+      return std::nullopt;
+    case RecipientField::State::valid:
+      break;
+  }
+  std::optional<eth::uint256> units = amount_units(amount.get(), decimals);
+  if (!units || *units == 0) {
+    send.set_enabled(false);
+    message.set_text("");
+    return std::nullopt;
+  }
+  return RecipientAndAmount{*recipient.address(), *units};
+}
+
 void MessageLine::show(std::string_view text, std::string_view colour) const {
   item_.configure({{"-text", text}, {"-fill", colour}});
 }
@@ -74,10 +120,9 @@ void MessageLine::set_text(std::string_view text) const { item_.set_text(text); 
 
 SendButton::SendButton(Screen& s, const std::string& file, std::function<void()> command)
     : screen_(&s), enabled_file_(file), disabled_file_(file.substr(0, file.rfind(".png")) + "_2.png") {
-  button_ = image_button(s, file, {528, 439, 324, 48}, std::move(command),
-                         ButtonLook{colour::kPanel, std::string("disabled"), std::string(colour::kPanel)});
+  button_ = image_button(s, file, {528, 439, 324, 48}, std::move(command), disabled_action());
   s.load_images(disabled_file_);
-  button_.set_image(s.images.at(disabled_file_));
+  set_enabled(false);
 }
 
 void SendButton::set_enabled(bool enabled) const {
@@ -94,7 +139,11 @@ TransferFields transfer_fields(Screen& s, const std::string& send_file, std::fun
   TransferFields f;
   canvas_image(s, "image_10.png", 690, 291);
   entry_background(s, "entry_1.png", amount_at);
+  // The form's own type: Tk's default entry font is too wide for a shortened recipient, whose start would then
+  // scroll out of sight.
+  const tk::Options type = {{"-font", medium(12).spec()}};
   f.amount = field_entry(s, amount_at);
+  f.amount.configure(type);
   // Tk switches validation off for good when the command fails or answers anything but a boolean.
   tk::Obj validate = s.command_with_args([allowed = std::move(allowed)](const std::vector<tk::Obj>& args) {
     bool ok = false;
@@ -110,6 +159,7 @@ TransferFields transfer_fields(Screen& s, const std::string& send_file, std::fun
   f.send = SendButton(s, send_file, std::move(send));
   entry_background(s, "entry_2.png", recipient_at);
   f.recipient = field_entry(s, recipient_at);
+  f.recipient.configure(type);
   return f;
 }
 

@@ -67,6 +67,21 @@ struct FeeQuote {
   }
 };
 
+// The fee cache of a form: the estimate last made, kept while the form holds what it was made for.
+class FeeCache {
+ public:
+  // The estimate for exactly this recipient, amount (in base units of `decimals`) and contract ("" for Ether):
+  // the one held when it was made for them, else a new one with the Ether price of its fee text. A failed
+  // estimate (an error, or no fee) says why on standard output, leaves nothing held and gives nullptr.
+  const FeeQuote* get(WalletEngine& engine, const std::string& to, const eth::uint256& amount, unsigned decimals,
+                      const std::string& contract);
+  const std::optional<FeeQuote>& held() const { return held_; }
+  void clear() { held_.reset(); }
+
+ private:
+  std::optional<FeeQuote> held_;
+};
+
 // The message line under the recipient field.
 class MessageLine {
  public:
@@ -115,6 +130,17 @@ void transfer_labels(Screen& s);
 tk::CanvasText form_text(Screen& s, double x, double y, std::string_view text, std::string_view colour);
 // The refresh button of both forms (16x16 at (820, 283)) with its tooltip "Refresh available balance".
 tk::Button balance_refresh_button(Screen& s, std::function<void()> refresh);
+
+// The first steps of judging a form, alike on both: the recipient (an empty field clears the message line, one
+// that is not an address says "Invalid Address" in red) and the amount (none or zero clears the message line).
+// Send goes off for each of these. What a form that passes them holds:
+struct RecipientAndAmount {
+  std::string to;       // EIP-55
+  eth::uint256 amount;  // base units
+};
+std::optional<RecipientAndAmount> judge_recipient_and_amount(RecipientField& recipient, WalletEngine& engine,
+                                                             const tk::Entry& amount, unsigned decimals,
+                                                             const MessageLine& message, const SendButton& send);
 
 inline constexpr const char* kInvalidAddress = "Invalid Address";
 inline constexpr const char* kFeeEstimateFailed = "Fee estimate failed!";
