@@ -56,17 +56,33 @@ tk::Button image_button(Screen& s, const tk::Photo& photo, const Place& at, std:
   return b;
 }
 
+ButtonLook disabled_action() { return {.state = "disabled", .bg = colour::kDisabledBody}; }
+
+void set_action(Screen& s, const tk::Button& button, const std::string& picture, std::string_view state) {
+  auto loaded = s.images.find(picture);
+  button.set_image(loaded != s.images.end() ? loaded->second : s.load_images(picture));
+  button.configure({{"-state", state}, {"-bg", state == "disabled" ? colour::kDisabledBody : colour::kPanel}});
+}
+
 std::string disabled_picture(const std::string& file) {
   const auto dot = file.rfind('.');
   return dot == std::string::npos ? file + "_2" : file.substr(0, dot) + "_2" + file.substr(dot);
 }
 
 void set_action_state(Screen& s, const tk::Button& button, const std::string& file, bool enabled) {
-  const std::string picture = enabled ? file : disabled_picture(file);
-  auto loaded = s.images.find(picture);
-  button.set_image(loaded != s.images.end() ? loaded->second : s.load_images(picture));
-  button.configure({{"-state", enabled ? "normal" : "disabled"},
-                    {"-bg", enabled ? colour::kPanel : colour::kDisabledBody}});
+  set_action(s, button, enabled ? file : disabled_picture(file), enabled ? "normal" : "disabled");
+}
+
+void live_check(Screen& s, const tk::Entry& entry, std::function<void()> check) {
+  s.bind(entry, "<KeyRelease>", [check](const tk::Event&) { check(); });
+  s.on_text_change(entry, std::move(check));
+}
+
+void live_check_user_edits(Screen& s, const tk::Entry& entry, std::function<void()> check, tk::Timer& deferred) {
+  s.bind(entry, "<KeyRelease>", [check](const tk::Event&) { check(); });
+  for (const char* paste : {"<<Paste>>", "<<PasteSelection>>"}) {
+    s.bind(entry, paste, [check, &deferred](const tk::Event&) { deferred.start(0, check); });
+  }
 }
 
 tk::Button show_button(Screen& s, const std::string& file, const Place& at, std::string key,

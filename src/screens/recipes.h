@@ -73,12 +73,26 @@ tk::Button image_button(Screen& s, const std::string& file, const Place& at, std
 // The same showing a photo the screen loaded before, for buttons that share one image.
 tk::Button image_button(Screen& s, const tk::Photo& photo, const Place& at, std::function<void()> command,
                         const ButtonLook& look = {});
-// An action button that starts disabled or changes state. While disabled it shows the file's own disabled
-// picture, named with "_2" before ".png", on a background of that picture's body colour: Tk draws a stipple in
-// the background colour over a disabled image button, which then falls into the body unseen and only dims the
-// label (colour::kDisabledBody). Enabled, the button is back on the panel colour.
+// Action buttons that start disabled or change state. A disabled one shows its own disabled picture on a
+// background of that picture's body colour (colour::kDisabledBody): Tk draws a stipple in the background colour
+// over a disabled image button, which then falls into the body unseen and only dims the label. In any other state
+// the button is back on the panel colour (its picture covers the background then).
+// The look of a button that starts disabled; its picture is the screen's to choose.
+ButtonLook disabled_action();
+// Shows `picture` (the one the screen holds under that name, loaded now if it holds none) with `state` ("normal",
+// "active" or "disabled") and the background that goes with the state.
+void set_action(Screen& s, const tk::Button& button, const std::string& picture, std::string_view state);
+// For buttons whose disabled picture is the file's own, named with "_2" before ".png": enabled shows file.
 std::string disabled_picture(const std::string& file);
 void set_action_state(Screen& s, const tk::Button& button, const std::string& file, bool enabled);
+
+// A live check of a form entry: check runs on every key release in the entry, whatever the key, and on every
+// other change of the entry's text, since a paste with the mouse changes it without any key release.
+void live_check(Screen& s, const tk::Entry& entry, std::function<void()> check);
+// The same for a form that edits its own entries (placeholders that come and go, a reset) and must not be judged
+// for that: only the user's edits run the check, a key release at once, a paste (<<Paste>>, <<PasteSelection>>)
+// through `deferred` once the pasted text is in.
+void live_check_user_edits(Screen& s, const tk::Entry& entry, std::function<void()> check, tk::Timer& deferred);
 // A button whose command asks the shell to show the screen `key`, and nothing else.
 tk::Button show_button(Screen& s, const std::string& file, const Place& at, std::string key,
                        const ButtonLook& look = {});

@@ -62,7 +62,7 @@ MainWindowSet::MainWindowSet(const tk::Widget& parent, app::MainApplication& con
   image_10 = canvas_image(*this, "image_10.png", 690, 379);
   load_images(kAction);
   button_7 = image_button(*this, disabled_picture(kAction), {528, 443, 324, 48}, [this] { change_password(); },
-                          {.beneath = colour::kPanel, .state = "disabled", .bg = colour::kDisabledBody});
+                          disabled_action());
 
   entry_background(*this, "entry_3.png", kEntry3);
   entry_3 = field_entry(*this, kEntry3, {.password = false, .placeholder = true});
@@ -78,12 +78,9 @@ MainWindowSet::MainWindowSet(const tk::Widget& parent, app::MainApplication& con
   make_placeholder(*this, entry_1, kOldPlaceholder, true);
   make_placeholder(*this, entry_2, kNewPlaceholder, true);
   make_placeholder(*this, entry_3, kRepeatPlaceholder, true);
+  // Not on every change: putting the placeholders back would count as filling the form.
   for (const tk::Entry* e : {&entry_1, &entry_2, &entry_3}) {
-    bind(*e, "<KeyRelease>", [this](const tk::Event&) { check_entries(); });
-    // A middle-click paste changes the entry without a key release; the check runs once the paste is in.
-    for (const char* paste : {"<<Paste>>", "<<PasteSelection>>"}) {
-      bind(*e, paste, [this](const tk::Event&) { paste_check_.start(0, [this] { check_entries(); }); });
-    }
+    live_check_user_edits(*this, *e, [this] { check_entries(); }, paste_check_);
   }
   load_images("button_6_2.png");
 }

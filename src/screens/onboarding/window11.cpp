@@ -7,7 +7,6 @@
 #include "app/main_application.h"
 #include "app/timings.h"
 #include "engine/engine.h"
-#include "screens/onboarding/action_button.h"
 #include "screens/onboarding/phrase_page.h"
 #include "screens/onboarding/registration.h"
 #include "screens/recipes.h"

@@ -59,10 +59,7 @@ MainWindowSend::MainWindowSend(const tk::Widget& parent, app::MainApplication& c
   entry_2 = fields.recipient;
   recipient_.emplace(entry_2);
   tab_pair(*this, "button_7.png", {}, "button_8.png", [this] { open_MainWindowSend1(); });
-  for (const tk::Entry& e : {entry_1, entry_2}) {
-    bind(e, "<KeyRelease>", [this](const tk::Event&) { check(); });
-    on_text_change(e, [this] { check(); });
-  }
+  for (const tk::Entry& e : {entry_1, entry_2}) live_check(*this, e, [this] { check(); });
   estimated_gas_text = MessageLine(form_text(*this, 540, 419, "", colour::kGreen));
   button_11 = balance_refresh_button(*this, [this] { refresh(); });
   button_disabled = false;

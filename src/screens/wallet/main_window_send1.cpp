@@ -96,10 +96,7 @@ MainWindowSend1::MainWindowSend1(const tk::Widget& parent, app::MainApplication&
   tab_pair(*this, "button_8.png", [&shell] { shell.show_frame("MainWindowSend"); }, "button_9.png", {});
   button_11 = balance_refresh_button(*this, [this] { refresh(); });
   button_disabled = false;
-  for (const tk::Entry& e : {entry_1, entry_2}) {
-    bind(e, "<KeyRelease>", [this](const tk::Event&) { check(); });
-    on_text_change(e, [this] { check(); });
-  }
+  for (const tk::Entry& e : {entry_1, entry_2}) live_check(*this, e, [this] { check(); });
   estimated_gas_text = MessageLine(form_text(*this, 540, 419, "", colour::kGreen));
 
   erc20_token_balance = engine_->get_balance_erc20(tokens().at(kFirstToken));

@@ -5,7 +5,6 @@
 #include <stdexcept>
 
 #include "eth/units.h"
-#include "screens/onboarding/action_button.h"
 #include "screens/recipes.h"
 #include "screens/wallet/number_text.h"
 #include "screens/wallet/wallet_engine.h"
@@ -119,16 +118,12 @@ void MessageLine::show(std::string_view text, std::string_view colour) const {
 void MessageLine::set_text(std::string_view text) const { item_.set_text(text); }
 
 SendButton::SendButton(Screen& s, const std::string& file, std::function<void()> command)
-    : screen_(&s), enabled_file_(file), disabled_file_(file.substr(0, file.rfind(".png")) + "_2.png") {
+    : screen_(&s), file_(file) {
   button_ = image_button(s, file, {528, 439, 324, 48}, std::move(command), disabled_action());
-  s.load_images(disabled_file_);
   set_enabled(false);
 }
 
-void SendButton::set_enabled(bool enabled) const {
-  button_.set_state(enabled ? "normal" : "disabled");
-  button_.set_image(screen_->images.at(enabled ? enabled_file_ : disabled_file_));
-}
+void SendButton::set_enabled(bool enabled) const { set_action_state(*screen_, button_, file_, enabled); }
 
 bool SendButton::enabled() const { return button_.cget("-state").str() == "normal"; }
 

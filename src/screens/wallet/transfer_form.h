@@ -98,8 +98,7 @@ class MessageLine {
   tk::CanvasText item_;
 };
 
-// A Send button: its state and its picture change together (a disabled button shows its own dark picture, the
-// file named like the enabled one with "_2" before ".png").
+// A Send button, an action button whose disabled picture is its file's own (set_action_state).
 class SendButton {
  public:
   SendButton() = default;
@@ -111,7 +110,7 @@ class SendButton {
  private:
   Screen* screen_ = nullptr;
   tk::Button button_;
-  std::string enabled_file_, disabled_file_;
+  std::string file_;
 };
 
 // The widgets both transfer forms draw alike, in this order: the amount field (frame "image_10.png", background
