@@ -15,14 +15,9 @@ lib=$(cd "$(dirname "$0")/lib" && pwd)
 . "$devnet/devnet.sh"
 
 work=$(mktemp -d)
-app_pid=
-xvfb_pid=
-cleanup() {
-  [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null || true
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
+# shellcheck source=lib/desktop.sh
+. "$lib/desktop.sh"
+trap e2e_cleanup EXIT
 
 fail() {
   echo "FAIL: $*" >&2
@@ -36,21 +31,9 @@ fail() {
   exit 1
 }
 
-# Runs a command until it succeeds, for at most 30 s.
-wait_for() {
-  local deadline=$((SECONDS + 30))
-  until "$@" >/dev/null 2>&1; do
-    [ "$SECONDS" -lt "$deadline" ] || return 1
-    sleep 0.1
-  done
-}
-
 # --- an X server and a wallet of our own ----------------------------------------------------------------------
 
-Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$work/displayfd" >"$work/xvfb.log" 2>&1 &
-xvfb_pid=$!
-wait_for test -s "$work/displayfd" || fail "Xvfb did not start"
-export DISPLAY=":$(head -n1 "$work/displayfd")"
+start_xvfb
 
 # A session keeps other tests' faults and latency away from our requests.
 "$CORVELLE_SOURCE_DIR/tools/devnet/control" "$devnet" session --out "$work/session.json" >/dev/null
@@ -68,13 +51,12 @@ python3 "$lib/store.py" "$data" "$user" "$old_password" "$work/wallet.json"
 # --- driving the program --------------------------------------------------------------------------------------
 
 run=0
-win=
 start_app() {
   run=$((run + 1))
   (cd "$data" && CORVELLE_SETTINGS="$work/settings.json" CORVELLE_TIMINGS="refresh=300,tooltip=20" exec "$program") \
     >"$work/out.$run" 2>"$work/err.$run" &
   app_pid=$!
-  win=$(timeout 30 xdotool search --sync --onlyvisible --name '^Corvelle$' | head -n1) || fail "no window (run $run)"
+  find_window || fail "no window (run $run)"
   wait_for peek all-texts || fail "the program does not answer (run $run)"
 }
 stop_app() {
@@ -82,11 +64,6 @@ stop_app() {
   wait "$app_pid" 2>/dev/null || true
   app_pid=
 }
-click() { xdotool mousemove --sync --window "$win" "$1" "$2" click 1; }
-type_text() { xdotool type --delay 5 -- "$1"; }
-peek() { tclsh "$lib/peek.tcl" "$@"; }
-shows() { peek texts | grep -xF -- "$1" >/dev/null; }     # a text of the screen on top
-exists() { peek all-texts | grep -xF -- "$1" >/dev/null; }  # a text of any live screen
 button_is() { [ "$(peek button-state "$1" "$2")" = "$3" ]; }
 # The signed-in screens live from a wallet entry to the log-out; the history screen is one of them.
 signed_in() { exists "Transaction History"; }

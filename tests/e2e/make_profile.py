@@ -4,30 +4,15 @@
 
     make_profile.py <dir> <user> <password> <wallet.json>
 
-<wallet.json> is what `tools/devnet/fund <devnet> new <file>` writes (address, private_key, mnemonic).
+<wallet.json> is what `tools/devnet/fund <devnet> new <file>` writes (address, private_key, mnemonic). The
+end-to-end scripts write their profiles with the same writer, lib/store.py.
 """
-import json
 import os
 import sys
 
-from cryptography.fernet import Fernet
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "lib"))
 
-
-def main():
-    folder, user, password, wallet_file = sys.argv[1:5]
-    with open(wallet_file) as f:
-        wallet = json.load(f)
-    key = Fernet.generate_key()
-    store = {"registered_user": {user: {"password": password, "mnemonic": wallet["mnemonic"],
-                                        "private_key": wallet["private_key"], "address": wallet["address"],
-                                        "tokens": {}}}}
-    token = Fernet(key).encrypt(json.dumps(store).encode())
-    for name, data in (("encryption_key.key", key), ("user_data.json", token)):
-        path = os.path.join(folder, name)
-        fd = os.open(path, os.O_WRONLY | os.O_CREAT | os.O_TRUNC, 0o600)
-        with os.fdopen(fd, "wb") as f:
-            f.write(data)
-
+from store import main  # noqa: E402
 
 if __name__ == "__main__":
     main()

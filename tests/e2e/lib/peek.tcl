@@ -4,6 +4,8 @@
 #   tclsh peek.tcl texts               every canvas text of the screen on top, one a line
 #   tclsh peek.tcl all-texts           every canvas text of every screen, one a line
 #   tclsh peek.tcl button-state X Y    the state of the button placed at (X, Y) on the screen on top
+#   tclsh peek.tcl folder              the artwork folder (below assets/) the screen on top draws from
+#   tclsh peek.tcl entries             the text of every entry on the screen on top's canvas, one a line
 #
 # Exit status 1 when the program cannot be reached.
 package require Tk
@@ -36,6 +38,21 @@ set helpers {
         foreach child [winfo children $w] { lappend out {*}[::peek_canvas_texts $child] }
         return $out
     }
+    proc ::peek_top_canvas {} {
+        foreach c [winfo children [::peek_top]] { if {[winfo class $c] eq "Canvas"} { return $c } }
+    }
+    proc ::peek_folder {} {
+        set c [::peek_top_canvas]
+        foreach id [$c find all] {
+            if {[$c type $id] ne "image"} continue
+            if {[regexp {assets/([^/]+)/} [[$c itemcget $id -image] cget -file] -> folder]} { return $folder }
+        }
+    }
+    proc ::peek_entries {} {
+        set out {}
+        foreach w [winfo children [::peek_top_canvas]] { if {[winfo class $w] eq "Entry"} { lappend out [$w get] } }
+        return $out
+    }
     proc ::peek_button_at {page x y} {
         foreach w [winfo children $page] {
             foreach c [concat $w [winfo children $w]] {
@@ -52,6 +69,8 @@ remote $helpers
 switch -- [lindex $argv 0] {
     texts { foreach t [remote {::peek_canvas_texts [::peek_top]}] { puts $t } }
     all-texts { foreach t [remote {::peek_canvas_texts .}] { puts $t } }
+    folder { puts [remote ::peek_folder] }
+    entries { foreach t [remote ::peek_entries] { puts $t } }
     button-state {
         lassign [lrange $argv 1 2] x y
         set b [remote [list ::peek_button_at [remote ::peek_top] $x $y]]
