@@ -102,6 +102,29 @@ TEST(SecretsScreen, EachEyeRevealsAndHidesItsOwnLineOnly) {
   EXPECT_EQ(picture_of(s, s.button_8), "button_14.png");
 }
 
+TEST(SecretsScreen, TheRevealedPhraseStaysInsideItsBoxAndLeftOfItsButtons) {
+  Gui gui;
+  SignedIn t(gui);
+  t.enter("MainWindowSet2");
+  MainWindowSet2& s = t.secrets();
+  const tk::Photo& box = s.images.at("image_9.png");
+  const double box_top = 510 - box.height() / 2.0, box_bottom = 510 + box.height() / 2.0;
+  // The stored phrase, and twelve of the widest words a phrase can hold.
+  for (const std::string& phrase :
+       {s.words, screens::separated_words("mushroom tomorrow remember mushroom tomorrow remember mushroom "
+                                          "tomorrow remember mushroom tomorrow remember")}) {
+    s.words = phrase;
+    if (s.flag_m == 1) gui.click(s.button_8);
+    gui.click(s.button_8);
+    ASSERT_EQ(s.mnemonic_text.text(), phrase);
+    const auto text = s.canvas().bbox(s.mnemonic_text.id());
+    ASSERT_EQ(text.size(), 4u);
+    EXPECT_LT(text[2], 946) << "runs under the copy button: " << phrase;
+    EXPECT_GE(text[1], box_top) << phrase;
+    EXPECT_LE(text[3], box_bottom) << "spills out of its box: " << phrase;
+  }
+}
+
 TEST(SecretsScreen, CopiesEachWholeValueAsStoredWhateverTheMasks) {
   Gui gui;
   engine::UserRecord record = kAlice;

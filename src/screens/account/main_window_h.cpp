@@ -58,7 +58,15 @@ MainWindowH::MainWindowH(const tk::Widget& parent, app::MainApplication& control
   // The list takes the place of a content panel: a frame holding a canvas of its own and a classic scroll bar.
   const tk::Frame outer_frame = tk::Frame::create(canvas(), {{"-bg", colour::kPanel}});
   outer_frame.place(320, 104);
-  vertical_scrollbar = tk::Scrollbar::create(outer_frame, {{"-orient", "vertical"}});
+  // Tk's classic bar comes in its light default grey, a bright stripe down the dark page: trough, slider and
+  // arrows take the program's own panel, divider and label greys instead. Its width stays the toolkit's.
+  vertical_scrollbar = tk::Scrollbar::create(outer_frame, {{"-orient", "vertical"},
+                                                           {"-troughcolor", colour::kPanel},
+                                                           {"-bg", colour::kDisabledBody},
+                                                           {"-activebackground", colour::kLabel},
+                                                           {"-highlightbackground", colour::kPanel},
+                                                           {"-highlightcolor", colour::kPanel},
+                                                           {"-relief", "flat"}});
   vertical_scrollbar.pack({{"-side", "right"}, {"-fill", "y"}});
   inner_canvas = tk::Canvas::create(outer_frame, {{"-bg", colour::kPanel},
                                                    {"-width", kListWidth},

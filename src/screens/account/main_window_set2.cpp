@@ -73,6 +73,9 @@ MainWindowSet2::MainWindowSet2(const tk::Widget& parent, app::MainApplication& c
   canvas_text(*this, 389, 468, "12-word backup phrase", medium(12), colour::kLabel);
   words = separated_words(mnemonic);
   mnemonic_text = canvas_text(*this, 389, 503, kMnemonicMask, regular(12), colour::kText);
+  // Twelve words with their separators are wider than the box: on one line the phrase would run under the copy
+  // and eye buttons (x 946) and out of the panel, hiding words. It wraps onto a second line 8 px short of them.
+  mnemonic_text.configure({{"-width", 946 - 8 - 389}});
 
   canvas_image(*this, "image_10.png", 690, 198);
   const Tabs tabs = tab_pair(*this, "button_10.png", [&shell = controller] { shell.show_frame("MainWindowSet"); },
