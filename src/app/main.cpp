@@ -15,8 +15,8 @@
 namespace {
 
 corvelle::app::Timings timings_from_environment() {
-  const char* spec = std::getenv("CORVELLE_TIMINGS");
-  return spec ? corvelle::app::Timings::parse(spec) : corvelle::app::Timings{};
+  const char* text = std::getenv("CORVELLE_TIMINGS");
+  return text ? corvelle::app::Timings::parse(text) : corvelle::app::Timings{};
 }
 
 // Screenshots and scripted runs may start on another screen: CORVELLE_START_SCREEN=<key>. A signed-in screen

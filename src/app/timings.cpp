@@ -6,12 +6,12 @@
 
 namespace corvelle::app {
 
-Timings Timings::parse(std::string_view spec) {
+Timings Timings::parse(std::string_view text) {
   Timings t;
-  while (!spec.empty()) {
-    auto comma = spec.find(',');
-    std::string_view item = spec.substr(0, comma);
-    spec = comma == std::string_view::npos ? std::string_view() : spec.substr(comma + 1);
+  while (!text.empty()) {
+    auto comma = text.find(',');
+    std::string_view item = text.substr(0, comma);
+    text = comma == std::string_view::npos ? std::string_view() : text.substr(comma + 1);
     if (item.empty()) continue;
     auto eq = item.find('=');
     if (eq == std::string_view::npos) throw std::invalid_argument("timing without a value: " + std::string(item));

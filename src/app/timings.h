@@ -13,7 +13,7 @@ struct Timings {
 
   // Reads overrides from text such as "tooltip=10,dashboard=200,refresh=200,continue=50" (the environment
   // variable CORVELLE_TIMINGS of a scripted run). Unknown names or bad numbers throw std::invalid_argument.
-  static Timings parse(std::string_view spec);
+  static Timings parse(std::string_view text);
 };
 
 }  // namespace corvelle::app

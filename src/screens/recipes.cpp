@@ -9,7 +9,7 @@
 
 namespace corvelle::screens {
 
-tk::Obj Font::spec() const { return tk::font(family, px); }
+tk::Obj Font::tcl() const { return tk::font(family, px); }
 Font regular(int px) { return {"SFProDisplay Regular", px}; }
 Font medium(int px) { return {"SFProDisplay Medium", px}; }
 Font semibold(int px) { return {"SFProDisplay Semibold", px}; }
@@ -29,7 +29,7 @@ tk::CanvasRectangle filled_rect(Screen& s, double x1, double y1, double x2, doub
 
 tk::CanvasText canvas_text(Screen& s, double x, double y, std::string_view text, const Font& font,
                            std::string_view fill) {
-  return s.canvas().create_text(x, y, {{"-anchor", "nw"}, {"-text", text}, {"-fill", fill}, {"-font", font.spec()}});
+  return s.canvas().create_text(x, y, {{"-anchor", "nw"}, {"-text", text}, {"-fill", fill}, {"-font", font.tcl()}});
 }
 
 tk::CanvasText message_line(Screen& s, double x, double y) {

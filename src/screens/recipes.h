@@ -30,7 +30,7 @@ inline constexpr const char* kDisabledBody = "#242424";  // body of a disabled a
 struct Font {
   std::string family;
   int px;
-  tk::Obj spec() const;
+  tk::Obj tcl() const;
 };
 Font regular(int px);   // "SFProDisplay Regular"
 Font medium(int px);    // "SFProDisplay Medium"

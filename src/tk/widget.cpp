@@ -68,7 +68,7 @@ Toplevel Toplevel::create(const Widget& parent, const Options& options) {
 
 void Toplevel::overrideredirect(bool on) const { interp().call("wm", "overrideredirect", path(), on ? 1 : 0); }
 
-void Toplevel::geometry(std::string_view spec) const { interp().call("wm", "geometry", path(), spec); }
+void Toplevel::geometry(std::string_view position) const { interp().call("wm", "geometry", path(), position); }
 
 Label Label::create(const Widget& parent, const Options& options) {
   return Label(parent.interp(), Widget::create(parent, "label", "l", options));

@@ -75,8 +75,8 @@ class Toplevel : public Widget {
   using Widget::Widget;
   static Toplevel create(const Widget& parent, const Options& options = {});
   void overrideredirect(bool on) const;
-  // wm geometry <path> <spec>, for example "+20+40".
-  void geometry(std::string_view spec) const;
+  // wm geometry <path> <position>, for example "+20+40".
+  void geometry(std::string_view position) const;
 };
 
 class Label : public Widget {

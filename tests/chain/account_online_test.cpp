@@ -39,10 +39,10 @@ TEST_F(Online, IsConnectedAnswersFalseForEveryKindOfFailure) {
   };
   for (const auto& f : faults) {
     SCOPED_TRACE(f.name);
-    json spec = f.fault;
-    spec["session"] = session.id;
-    spec["service"] = "node";
-    devnet.add_fault(spec);
+    json fault = f.fault;
+    fault["session"] = session.id;
+    fault["service"] = "node";
+    devnet.add_fault(fault);
     test::SignedInEngine engine(session.settings, account);
     engine->http_client().set_timeout(300ms);
     EXPECT_FALSE(engine->is_connected());

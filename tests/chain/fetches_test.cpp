@@ -93,9 +93,9 @@ TEST_F(Fetches, APriceFaultTouchesOnlyItsToken) {
   engine->http_client().set_timeout(300ms);
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    json spec = c.fault;
-    spec.update({{"session", session.id}, {"service", "price"}, {"match", usdc_contract}});
-    devnet.add_fault(spec);
+    json fault = c.fault;
+    fault.update({{"session", session.id}, {"service", "price"}, {"match", usdc_contract}});
+    devnet.add_fault(fault);
     const PricesAndBalances all = engine->get_prices1();
     devnet.clear(session.id);
     ASSERT_EQ(all.token_prices.size(), 7u);
@@ -121,9 +121,9 @@ TEST_F(Fetches, EtherPriceFaults) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    json spec = c.fault;
-    spec.update({{"session", session.id}, {"service", "price"}, {"kind", "ether_price"}});
-    devnet.add_fault(spec);
+    json fault = c.fault;
+    fault.update({{"session", session.id}, {"service", "price"}, {"kind", "ether_price"}});
+    devnet.add_fault(fault);
     const EtherPriceAndBalance pb = engine->get_eth_price_and_balance();
     devnet.clear(session.id);
     EXPECT_EQ(pb.price, c.price);

@@ -330,8 +330,8 @@ TEST(TkLayer, RequestedFamiliesDrawInInterDisplayAtTheirOwnWeights) {
   std::vector<double> widths;
   for (const tk::FontAlias& a : tk::requested_font_families()) {
     SCOPED_TRACE(a.family);
-    Obj spec = tk::font(a.family, 24);
-    tk::CanvasText t = canvas.create_text(0, 0, {{"-text", "Welcome back 0123"}, {"-font", spec}, {"-anchor", "nw"}});
+    Obj font = tk::font(a.family, 24);
+    tk::CanvasText t = canvas.create_text(0, 0, {{"-text", "Welcome back 0123"}, {"-font", font}, {"-anchor", "nw"}});
     EXPECT_EQ(gui.tcl("font", "actual", t.cget("-font"), "-family").str(), "Inter Display");
     auto box = canvas.bbox(t.id());
     ASSERT_EQ(box.size(), 4u);

@@ -56,7 +56,7 @@ json Devnet::balances(const std::string& address) {
   return control("GET", "/__control/balances?address=" + address);
 }
 
-void Devnet::add_fault(const json& spec) { control("POST", "/__control/fault", spec); }
+void Devnet::add_fault(const json& fault) { control("POST", "/__control/fault", fault); }
 
 void Devnet::set_latency(int ms, const std::string& session) {
   control("POST", "/__control/latency", {{"ms", ms}, {"session", session}});

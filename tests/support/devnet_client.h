@@ -41,7 +41,7 @@ class Devnet {
 
   // Control of the stand-ins. A fault takes the control API's fields (session, service, kind,
   // match, status, body, json, content_type, delay_ms, reset, times).
-  void add_fault(const nlohmann::json& spec);
+  void add_fault(const nlohmann::json& fault);
   void set_latency(int ms, const std::string& session);
   void clear(const std::string& session);
   // Requests of one session as the stand-ins logged them, oldest first.

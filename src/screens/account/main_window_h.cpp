@@ -115,7 +115,7 @@ void MainWindowH::draw_rows(const std::vector<engine::HistoryRow>& rows) {
 long long MainWindowH::row_text(double x, double y, const std::string& text, const char* fill) {
   // The program's own 12-pixel type: in the platform's default font a date centred at 679 runs past the list's
   // right edge, and an amount into the row's icon.
-  return inner_canvas.create_text(x, y, {{"-text", text}, {"-fill", fill}, {"-font", row_font.spec()}}).id();
+  return inner_canvas.create_text(x, y, {{"-text", text}, {"-fill", fill}, {"-font", row_font.tcl()}}).id();
 }
 
 void MainWindowH::fit_scroll_region() {

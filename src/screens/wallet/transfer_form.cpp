@@ -136,7 +136,7 @@ TransferFields transfer_fields(Screen& s, const std::string& send_file, std::fun
   entry_background(s, "entry_1.png", amount_at);
   // The form's own type: Tk's default entry font is too wide for a shortened recipient, whose start would then
   // scroll out of sight.
-  const tk::Options type = {{"-font", medium(12).spec()}};
+  const tk::Options type = {{"-font", medium(12).tcl()}};
   f.amount = field_entry(s, amount_at);
   f.amount.configure(type);
   // Tk switches validation off for good when the command fails or answers anything but a boolean.
