@@ -110,6 +110,18 @@ void MainApplication::flush_graveyard(void* self) {
 
 void MainApplication::close_app() { root_.destroy(); }
 
+void MainApplication::notify_screens(std::string_view what) {
+  std::vector<screens::Screen*> listeners;
+  for (const auto& [key, screen] : frames_) listeners.push_back(screen.get());
+  for (screens::Screen* screen : listeners) {
+    try {
+      screen->notice(what);
+    } catch (const std::exception& e) {
+      tk::Interp::report_background_error(e.what());
+    }
+  }
+}
+
 void MainApplication::show_window() { interp().call("wm", "deiconify", "."); }
 
 void MainApplication::run() {

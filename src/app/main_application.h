@@ -5,6 +5,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/screen_registry.h"
@@ -42,6 +43,9 @@ class MainApplication : public tk::Owner {
   void destroy_window(const std::string& page_name);
   // Destroys the root window: the event loop returns and the program ends.
   void close_app();
+  // Passes a notice to every registered screen (Screen::notice). A screen that fails on it is reported to
+  // standard error; the others still hear it.
+  void notify_screens(std::string_view what);
 
   // Maps the root window and runs the event loop until the root window is destroyed.
   void run();

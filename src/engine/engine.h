@@ -9,7 +9,10 @@
 // afresh with its own handles and cipher objects.
 //
 // Secrets: no error text carries a password, key, phrase or setting value.
+#include <cstdint>
 #include <filesystem>
+#include <iostream>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -18,8 +21,21 @@
 #include <nlohmann/json.hpp>
 
 #include "crypto/fernet.h"
+#include "engine/decimals_cache.h"
+#include "engine/history.h"
+#include "engine/price.h"
+#include "engine/price_service.h"
 #include "engine/settings.h"
+#include "engine/token_lists.h"
 #include "engine/user_record.h"
+#include "engine/wallet_values.h"
+#include "eth/rpc_client.h"
+#include "eth/transaction.h"
+#include "net/http_client.h"
+
+namespace corvelle::net {
+class FetchPool;
+}
 
 namespace corvelle::engine {
 
@@ -98,6 +114,8 @@ class Engine {
   void clear_pending_wallet();
 
   void set_log_username(std::string user);
+  // Takes the signed-in user name back when a wallet entry could not build the signed-in screens.
+  void clear_log_username();
   // The signed-in user's stored values, each read afresh from the user data file. Throw when nobody
   // has signed in, the store holds no such profile, or the store cannot be read. Safe to call from
   // several threads at once.
@@ -129,10 +147,77 @@ class Engine {
   static std::string to_checksum(std::string_view address);
 
   // ---- Online operations (node, price service, block explorer) --------------------------------
-  // is_connected, get_balance; fees, token balances and transfers; token prices; history; parallel
-  // fetches. Their state (`history`, `prices_tokens`, `eth_price`) joins the members below.
+  //
+  // Node calls go through `w3`, which many worker threads use at once. Amounts are exact decimal
+  // texts in whole units ("8.2"); they are refused (std::invalid_argument) when empty, zero, not
+  // plain digits with one point, or with more decimals than the asset has. A recipient that passes
+  // check_address is used in its EIP-55 form; any other recipient is refused.
+
+  // engine_account_online.cpp
+  // True only when the node answers the client-version request with an error-free JSON-RPC 2.0
+  // reply; every failure is false.
+  bool is_connected() const;
+  // The signed-in user's Ether balance at the latest block. Every failure reaches the caller.
+  EtherBalance get_balance() const;
+
+  // engine_transfers.cpp
+  // Every failure reaches the caller.
+  FeeEstimate send_eth_etimated_gas(const std::string& to, const std::string& amount) const;
+  // Signs locally (legacy, EIP-155, chain 1) with the nonce of the pending block, so that a second
+  // transfer sent before the first is mined gets the next nonce; returns the node's hash.
+  std::string send_eth(const std::string& to, const std::string& amount, std::uint64_t gas) const;
+  // A contract's decimals, asked once per engine and kept: they never change.
+  unsigned get_decimals(const std::string& address_token) const;
+  // Not an address, or no signed-in address: the failure reaches the caller. A failed read of the
+  // balance or the decimals: a balance that was not read (shown as 0).
+  TokenBalance get_balance_erc20(const std::string& address_token) const;
+  // A refused amount or recipient and a refused gas estimate give a failed estimate (ok false);
+  // a bad contract address, no signed-in address, and failures of the decimals or the gas price
+  // reach the caller.
+  FeeEstimate send_erc20_estimated_gas(const std::string& to, const std::string& amount,
+                                       const std::string& address_token) const;
+  std::string send_erc20(const std::string& to, const std::string& amount, const std::string& address_token,
+                         std::uint64_t gas) const;
+
+  // engine_prices.cpp
+  // Neither fails: a service that cannot be reached, or an unreadable reply, gives "N/A".
+  Price get_token_price(const std::string& contract_address) const;
+  Price get_current_ether_price() const;
+
+  // engine_history.cpp
+  // Append the signed-in address's Ether transactions / one contract's token transfers to
+  // `history`, newest first. Safe to run several at once. A failure to read the signed-in address
+  // reaches the caller; request failures add no rows.
+  void get_history_eth();
+  void get_history_erc20(const std::string& contract_address);
+  // The display rows of `history`, fetched first when it holds none; newest first. `history` is
+  // empty afterwards, also when the signed-in address cannot be read (that failure reaches the
+  // caller).
+  std::vector<HistoryRow> get_history();
+
+  // engine_fetches.cpp: each runs its requests in a fetch pool and returns when every task ended.
+  PricesAndBalances get_prices1();
+  EtherBalance get_eth_balance_();
+  EtherPriceAndBalance get_eth_price_and_balance();
+  // Fetches the token prices, then the Ether price, and keeps both for get_prices_before and
+  // get_price_eth_before.
+  void get_prices();
+  const PriceList& get_prices_before() const { return prices_tokens; }
+  Price get_price_eth_before() const { return eth_price; }
+  Balances get_balances_tokens_eth();
+  // The balances; leaves the history rows in `history` for the next get_history.
+  Balances get_all();
+
+  // The HTTP client behind every request (time-out, connection count).
+  net::HttpClient& http_client() { return http_; }
+  const net::HttpClient& http_client() const { return http_; }
 
  private:
+  // Online helpers: signing and sending a transfer, and the history fetch tasks.
+  std::string sign_and_send(eth::LegacyTransaction tx, const std::string& from) const;
+  void append_history(RawHistoryRow row);
+  void fetch_history_into(net::FetchPool& pool);
+
   std::filesystem::path key_file() const { return data_dir_ / key_file_path; }
   std::filesystem::path user_data_file() const { return data_dir_ / user_data_path; }
   const crypto::Fernet& key() const;
@@ -155,6 +240,20 @@ class Engine {
 
   UserMap new_user;
   std::optional<std::string> username_login;
+
+  // ---- Online state ----------------------------------------------------------------------------
+  // Declared after the settings they are built from.
+  net::HttpClient http_;
+  eth::RpcClient w3{http_, settings_.api_key};
+  PriceService price_service_{http_, settings_.price_api_url, settings_.api_key_price};
+  Explorer explorer_{http_, settings_.explorer_api_url, settings_.api_key_h, std::cout};
+
+  std::vector<RawHistoryRow> history;
+  std::mutex history_lock_;  // worker tasks append whole rows under it
+  PriceList prices_tokens;
+  Price eth_price = Price::none();
+
+  mutable DecimalsCache decimals_;
 };
 
 }  // namespace corvelle::engine

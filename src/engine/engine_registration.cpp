@@ -50,6 +50,7 @@ void Engine::clear_pending_wallet() {
 }
 
 void Engine::set_log_username(std::string user) { username_login = std::move(user); }
+void Engine::clear_log_username() { username_login.reset(); }
 
 nlohmann::ordered_json Engine::signed_in_profile() const {
   if (!username_login) throw std::runtime_error("nobody has signed in");

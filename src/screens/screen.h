@@ -57,6 +57,10 @@ class Screen : public tk::Owner {
   // calls this when it destroys a screen; the destructor calls it too.
   void retire();
 
+  // A notice the shell passes on to every registered screen (MainApplication::notify_screens), for state that
+  // several screens keep for one purpose, such as the parts of a registration. Screens that keep none ignore it.
+  virtual void notice(std::string_view what) {}
+
  protected:
   // The page canvas: bg "#0C0C0C", 1080x720, no border or highlight, relief "ridge", placed at (0, 0).
   const tk::Canvas& create_canvas();

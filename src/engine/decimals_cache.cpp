@@ -1,0 +1,33 @@
+#include "engine/decimals_cache.h"
+
+#include <cctype>
+#include <stdexcept>
+
+#include "eth/abi.h"
+
+namespace corvelle::engine {
+
+std::string DecimalsCache::key(const std::string& contract) {
+  std::string k = contract;
+  for (char& c : k) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return k;
+}
+
+std::optional<unsigned> DecimalsCache::find(const std::string& contract) const {
+  std::lock_guard guard(mutex_);
+  auto it = known_.find(key(contract));
+  if (it == known_.end()) return std::nullopt;
+  return it->second;
+}
+
+unsigned DecimalsCache::learn(const std::string& contract, const nlohmann::json& reply) {
+  if (!reply.is_string()) throw std::invalid_argument("token decimals reply is not a text");
+  const eth::uint256 decimals = eth::decode_uint_word(reply.get<std::string>());
+  if (decimals > 255) throw std::invalid_argument("token decimals out of range");
+  const unsigned value = static_cast<unsigned>(decimals);
+  std::lock_guard guard(mutex_);
+  known_[key(contract)] = value;
+  return value;
+}
+
+}  // namespace corvelle::engine

@@ -1,0 +1,15 @@
+#include "engine/engine.h"
+
+#include "eth/address.h"
+#include "eth/rpc_client.h"
+
+namespace corvelle::engine {
+
+bool Engine::is_connected() const { return w3.is_connected(); }
+
+EtherBalance Engine::get_balance() const {
+  const std::string owner = eth::to_checksum(get_log_user_address());
+  return EtherBalance{eth::parse_quantity(w3.call("eth_getBalance", {owner, "latest"}))};
+}
+
+}  // namespace corvelle::engine

@@ -1,0 +1,65 @@
+#include "engine/engine.h"
+#include "net/fetch_pool.h"
+
+namespace corvelle::engine {
+
+// Every function here makes its own pool and lets it close before returning, also when a failure
+// ends the call early: the failure reaches the caller only after every task has ended.
+
+PricesAndBalances Engine::get_prices1() {
+  net::FetchPool pool;
+  auto ether_price = pool.submit([this] { return get_current_ether_price(); });
+  auto ether = pool.submit([this] { return get_balance(); });
+  PriceList token_prices = pool.map([this](const std::string& c) { return get_token_price(c); }, priced_tokens);
+  // The token balances start only once every price is in.
+  BalanceList tokens = pool.map([this](const std::string& c) { return get_balance_erc20(c); }, balance_tokens);
+  pool.close();
+  Price price = ether_price.get();
+  return PricesAndBalances{std::move(token_prices), std::move(tokens), price, ether.get()};
+}
+
+EtherBalance Engine::get_eth_balance_() {
+  net::FetchPool pool;
+  auto ether = pool.submit([this] { return get_balance(); });
+  pool.close();
+  return ether.get();
+}
+
+EtherPriceAndBalance Engine::get_eth_price_and_balance() {
+  net::FetchPool pool;
+  auto price = pool.submit([this] { return get_current_ether_price(); });
+  auto ether = pool.submit([this] { return get_balance(); });
+  pool.close();
+  Price p = price.get();
+  return EtherPriceAndBalance{p, ether.get()};
+}
+
+void Engine::get_prices() {
+  net::FetchPool pool;
+  PriceList token_prices = pool.map([this](const std::string& c) { return get_token_price(c); }, priced_tokens);
+  // The Ether price is asked only once every token price is in.
+  auto ether_price = pool.submit([this] { return get_current_ether_price(); });
+  pool.close();
+  Price price = ether_price.get();
+  prices_tokens = std::move(token_prices);
+  eth_price = price;
+}
+
+Balances Engine::get_balances_tokens_eth() {
+  net::FetchPool pool;
+  auto ether = pool.submit([this] { return get_balance(); });
+  BalanceList tokens = pool.map([this](const std::string& c) { return get_balance_erc20(c); }, balance_tokens);
+  pool.close();
+  return Balances{std::move(tokens), ether.get()};
+}
+
+Balances Engine::get_all() {
+  net::FetchPool pool;
+  auto ether = pool.submit([this] { return get_balance(); });
+  fetch_history_into(pool);
+  BalanceList tokens = pool.map([this](const std::string& c) { return get_balance_erc20(c); }, balance_tokens);
+  pool.close();
+  return Balances{std::move(tokens), ether.get()};
+}
+
+}  // namespace corvelle::engine

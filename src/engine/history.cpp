@@ -1,0 +1,135 @@
+#include "engine/history.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <mutex>
+#include <ostream>
+
+#include <nlohmann/json.hpp>
+
+namespace corvelle::engine {
+namespace {
+
+using nlohmann::json;
+
+bool all_digits(const std::string& text, size_t max_length) {
+  return !text.empty() && text.size() <= max_length &&
+         std::all_of(text.begin(), text.end(), [](unsigned char c) { return std::isdigit(c) != 0; });
+}
+
+// A text member, or nothing when the entry lacks it or holds something else.
+const std::string* text_member(const json& entry, const char* name) {
+  auto it = entry.find(name);
+  if (it == entry.end() || !it->is_string()) return nullptr;
+  return &it->get_ref<const std::string&>();
+}
+
+std::string fixed(double value, int places) {
+  char buf[512];
+  std::snprintf(buf, sizeof buf, "%.*f", places, value);
+  return buf;
+}
+
+// Unix seconds as local "%d-%m-%Y, %H:%M"; empty text when the time cannot be represented.
+std::string local_date(const std::string& timestamp) {
+  const std::time_t seconds = static_cast<std::time_t>(std::strtoll(timestamp.c_str(), nullptr, 10));
+  std::tm parts{};
+  if (!localtime_r(&seconds, &parts)) return {};
+  char buf[64];
+  if (std::strftime(buf, sizeof buf, "%d-%m-%Y, %H:%M", &parts) == 0) return {};
+  return buf;
+}
+
+std::string lower(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return text;
+}
+
+}  // namespace
+
+Explorer::Explorer(const net::HttpClient& http, std::string base_url, std::string api_key, std::ostream& diagnostics)
+    : http_(http), base_url_(std::move(base_url)), api_key_(std::move(api_key)), diagnostics_(diagnostics) {}
+
+void Explorer::fetch_ether(const std::string& address, const Append& append) const {
+  fetch(base_url_ + "/api?module=account&action=txlist&address=" + address +
+            "&startblock=0&endblock=99999999&sort=desc&apikey=" + api_key_,
+        "ETH", true, append);
+}
+
+void Explorer::fetch_token(const std::string& contract, const std::string& address, const Append& append) const {
+  // Newest first, so that the 100 transfers the explorer hands out are the latest ones.
+  fetch(base_url_ + "/api?module=account&action=tokentx&contractaddress=" + contract + "&address=" + address +
+            "&page=1&offset=100&sort=desc&apikey=" + api_key_,
+        "USDT", false, append);
+}
+
+void Explorer::fetch(const std::string& url, const std::string& label, bool ether, const Append& append) const {
+  std::string failure;
+  try {
+    const net::HttpResponse response = http_.get(url);
+    if (response.status != 200) return;
+    const json reply = json::parse(response.body);
+    if (!reply.is_object()) {
+      failure = "explorer reply is not a JSON object";
+    } else if (auto result = reply.find("result"); result == reply.end()) {
+      return;
+    } else if (!result->is_array()) {
+      // The explorer puts its refusal text (bad key, rate limit) where the list belongs.
+      failure = "explorer refused the request";
+      if (result->is_string()) failure += ": " + result->get<std::string>();
+    } else {
+      for (const json& entry : *result) {
+        if (!entry.is_object()) continue;
+        const std::string* timestamp = text_member(entry, "timeStamp");
+        const std::string* from = text_member(entry, "from");
+        const std::string* to = text_member(entry, "to");
+        const std::string* value = text_member(entry, "value");
+        const std::string* function_name = ether ? text_member(entry, "functionName") : nullptr;
+        if (!timestamp || !from || !to || !value || (ether && !function_name)) continue;
+        append(RawHistoryRow{*timestamp, label, *from, *to, *value, ether ? *function_name : std::string()});
+      }
+      return;
+    }
+  } catch (const std::exception& e) {
+    failure = e.what();  // transport errors carry no path or query; JSON errors quote the body only
+  }
+  // The key never leaves in a diagnostic, whatever text the failure quotes.
+  for (auto pos = failure.find(api_key_); !api_key_.empty() && pos != std::string::npos;
+       pos = failure.find(api_key_, pos)) {
+    failure.replace(pos, api_key_.size(), "***");
+  }
+  // One whole line per failure, even with several fetches failing at once.
+  static std::mutex line_lock;
+  std::lock_guard guard(line_lock);
+  diagnostics_ << "Error: " << failure << '\n' << std::flush;
+}
+
+std::vector<HistoryRow> format_history(const std::vector<RawHistoryRow>& rows, const std::string& own_address) {
+  std::vector<const RawHistoryRow*> ordered;
+  ordered.reserve(rows.size());
+  for (const RawHistoryRow& row : rows) ordered.push_back(&row);
+  // Timestamps compare as texts; rows with equal texts keep their order.
+  std::stable_sort(ordered.begin(), ordered.end(),
+                   [](const RawHistoryRow* a, const RawHistoryRow* b) { return a->timestamp > b->timestamp; });
+
+  const std::string own = lower(own_address);
+  std::vector<HistoryRow> result;
+  for (const RawHistoryRow* row : ordered) {
+    if (!row->function_name.empty()) continue;
+    if (!all_digits(row->timestamp, 15) || !all_digits(row->value, 78)) continue;
+    std::string date = local_date(row->timestamp);
+    if (date.empty()) continue;
+    const double units = std::strtod(row->value.c_str(), nullptr);
+    const bool ether = row->label == "ETH";
+    const std::string value_text = ether ? fixed(units / 1000000000000000000.0, 6) : fixed(units / 1000000.0, 2);
+    const bool sent = row->from == own;
+    result.push_back(HistoryRow{(sent ? "- " : "+ ") + value_text + " " + row->label,
+                                sent ? "To: " + row->to : "From: " + row->from, row->label, std::move(date)});
+  }
+  return result;
+}
+
+}  // namespace corvelle::engine

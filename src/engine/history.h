@@ -1,0 +1,65 @@
+#pragma once
+// The explorer's lists of Ether transactions and token transfers, and the rows the history
+// screen shows.
+#include <functional>
+#include <iosfwd>
+#include <string>
+#include <vector>
+
+#include "net/http_client.h"
+
+namespace corvelle::engine {
+
+// One explorer entry as received: texts exactly as the explorer wrote them.
+struct RawHistoryRow {
+  std::string timestamp;      // Unix seconds, decimal
+  std::string label;          // "ETH" or "USDT"
+  std::string from;
+  std::string to;
+  std::string value;          // whole base units (wei, token units), decimal
+  std::string function_name;  // empty for plain transfers; contract calls are not listed
+
+  friend bool operator==(const RawHistoryRow&, const RawHistoryRow&) = default;
+};
+
+// One row of the history screen.
+struct HistoryRow {
+  std::string amount;       // "- 0.250000 ETH" (sent) or "+ 12.00 USDT" (received)
+  std::string counterpart;  // "To: <receiver>" or "From: <sender>"
+  std::string label;        // "ETH" or "USDT"
+  std::string date;         // local time, "%d-%m-%Y, %H:%M"
+
+  friend bool operator==(const HistoryRow&, const HistoryRow&) = default;
+};
+
+class Explorer {
+ public:
+  using Append = std::function<void(RawHistoryRow)>;
+
+  // `base_url`: scheme and host without a closing "/"; `api_key` travels as a query value.
+  // `diagnostics` receives the "Error:" lines (standard output in the program).
+  Explorer(const net::HttpClient& http, std::string base_url, std::string api_key, std::ostream& diagnostics);
+
+  // Both hand each row of the reply to `append` in the reply's order, newest first. A status
+  // other than 200 or a reply without "result" adds nothing quietly; an unreachable explorer, a
+  // body that is not JSON or a "result" that is not a list adds nothing and writes one line
+  // "Error: <reason>" (never with the key). Entries that are not well-formed rows are skipped.
+  void fetch_ether(const std::string& address, const Append& append) const;
+  void fetch_token(const std::string& contract, const std::string& address, const Append& append) const;
+
+ private:
+  void fetch(const std::string& url, const std::string& label, bool ether, const Append& append) const;
+
+  const net::HttpClient& http_;
+  std::string base_url_;
+  std::string api_key_;
+  std::ostream& diagnostics_;
+};
+
+// The display rows of `rows`, newest first: ordered by timestamp text, greatest first (equal texts
+// keep their order); Ether contract calls and rows whose timestamp or value cannot be read are
+// left out. A row whose sender is exactly the lower-cased `own_address` is sent, any other
+// received. Dates are in the machine's local time zone.
+std::vector<HistoryRow> format_history(const std::vector<RawHistoryRow>& rows, const std::string& own_address);
+
+}  // namespace corvelle::engine

@@ -1,0 +1,117 @@
+#include "eth/rpc_client.h"
+
+#include <cctype>
+#include <ios>
+
+namespace corvelle::eth {
+
+using nlohmann::json;
+
+RpcError::RpcError(std::int64_t code, std::string message)
+    : std::invalid_argument("node error " + std::to_string(code) + ": " + message),
+      code_(code),
+      message_(std::move(message)) {}
+
+RpcHttpError::RpcHttpError(long status)
+    : std::runtime_error("node answered with HTTP status " + std::to_string(status)), status_(status) {}
+
+RpcClient::RpcClient(const net::HttpClient& http, std::string url) : http_(http), url_(std::move(url)) {}
+
+json RpcClient::request(const std::string& method, const json& params) const {
+  return {{"jsonrpc", "2.0"}, {"method", method}, {"params", params}, {"id", next_id_++}};
+}
+
+json RpcClient::send(const std::string& what, const json& request) const {
+  const net::HttpResponse response = http_.post_json(url_, request.dump());
+  if (response.status < 200 || response.status >= 300) throw RpcHttpError(response.status);
+  json reply = json::parse(response.body, nullptr, /*allow_exceptions=*/false);
+  if (reply.is_discarded()) throw RpcReplyError("node reply to " + what + " is not JSON");
+  return reply;
+}
+
+namespace {
+
+// The result of one reply object; its error as RpcError. Nodes add members of their own to error
+// objects ("data", "stack"); only code and message count.
+json take_result(json& reply, const std::string& method) {
+  if (!reply.is_object()) throw RpcReplyError("node reply to " + method + " is not a JSON-RPC object");
+  if (auto error = reply.find("error"); error != reply.end() && !error->is_null()) {
+    std::int64_t code = 0;
+    std::string message = "unknown error";
+    if (error->is_object()) {
+      if (auto c = error->find("code"); c != error->end() && c->is_number_integer()) code = c->get<std::int64_t>();
+      if (auto m = error->find("message"); m != error->end() && m->is_string()) message = m->get<std::string>();
+    }
+    throw RpcError(code, message);
+  }
+  auto result = reply.find("result");
+  if (result == reply.end()) throw RpcReplyError("node reply to " + method + " has no result");
+  return std::move(*result);
+}
+
+}  // namespace
+
+json RpcClient::call(const std::string& method, json params) const {
+  json reply = send(method, request(method, params));
+  return take_result(reply, method);
+}
+
+std::vector<json> RpcClient::batch(const std::vector<Call>& calls) const {
+  json requests = json::array();
+  for (const Call& c : calls) requests.push_back(request(c.method, c.params));
+  json replies = send("a batch of calls", requests);
+  if (!replies.is_array()) {
+    // A node that refuses batches answers with one error object.
+    take_result(replies, "a batch of calls");
+    throw RpcReplyError("node reply to a batch of calls is not a list");
+  }
+  // Replies may come in any order; the ids tell which is which.
+  std::vector<json> results;
+  for (size_t i = 0; i < calls.size(); ++i) {
+    json* found = nullptr;
+    for (json& r : replies) {
+      if (r.is_object() && r.contains("id") && r["id"] == requests[i]["id"]) found = &r;
+    }
+    if (!found) throw RpcReplyError("node reply to a batch lacks the answer to " + calls[i].method);
+    results.push_back(take_result(*found, calls[i].method));
+  }
+  return results;
+}
+
+bool RpcClient::is_connected() const {
+  try {
+    const json reply = send("web3_clientVersion", request("web3_clientVersion", json::array()));
+    if (!reply.is_object()) return false;
+    auto version = reply.find("jsonrpc");
+    if (version == reply.end() || *version != "2.0") return false;
+    auto error = reply.find("error");
+    return error == reply.end();
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+std::string to_quantity(const uint256& value) {
+  return "0x" + value.str(0, std::ios_base::hex);
+}
+
+uint256 parse_quantity(const json& value) {
+  if (!value.is_string()) throw RpcReplyError("node quantity is not a text");
+  const std::string& text = value.get_ref<const std::string&>();
+  if (text.size() < 3 || text.size() > 66 || text[0] != '0' || (text[1] != 'x' && text[1] != 'X')) {
+    throw RpcReplyError("node quantity is not a hexadecimal number");
+  }
+  uint256 result = 0;
+  for (size_t i = 2; i < text.size(); ++i) {
+    const char c = text[i];
+    unsigned digit;
+    if (c >= '0' && c <= '9') digit = c - '0';
+    else if (c >= 'a' && c <= 'f') digit = c - 'a' + 10;
+    else if (c >= 'A' && c <= 'F') digit = c - 'A' + 10;
+    else throw RpcReplyError("node quantity is not a hexadecimal number");
+    result = (result << 4) | digit;
+  }
+  return result;
+}
+
+}  // namespace corvelle::eth

@@ -1,0 +1,86 @@
+#pragma once
+// JSON-RPC 2.0 calls to an Ethereum node over HTTP(S).
+//
+// Failure kinds, so that callers can tell a node that answered "no" from a node they could not
+// reach:
+//   RpcError        the node answered with an error object (std::invalid_argument, like any other
+//                   value the node refuses);
+//   RpcReplyError   the reply is not a JSON-RPC answer (not JSON, no result);
+//   RpcHttpError    the HTTP reply had an error status;
+//   net::TransportError  no reply at all (refused, reset, time-out, TLS).
+#include <atomic>
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "eth/uint256.h"
+#include "net/http_client.h"
+
+namespace corvelle::eth {
+
+class RpcError : public std::invalid_argument {
+ public:
+  RpcError(std::int64_t code, std::string message);
+  std::int64_t code() const { return code_; }
+  const std::string& message() const { return message_; }
+
+ private:
+  std::int64_t code_;
+  std::string message_;
+};
+
+class RpcReplyError : public std::invalid_argument {
+ public:
+  using std::invalid_argument::invalid_argument;
+};
+
+class RpcHttpError : public std::runtime_error {
+ public:
+  explicit RpcHttpError(long status);
+  long status() const { return status_; }
+
+ private:
+  long status_;
+};
+
+class RpcClient {
+ public:
+  // `url` is the node's whole address; it may carry a project identifier, which never appears in
+  // an error text.
+  RpcClient(const net::HttpClient& http, std::string url);
+
+  // Sends one call and returns its "result". Safe to call from several threads at once.
+  nlohmann::json call(const std::string& method, nlohmann::json params = nlohmann::json::array()) const;
+
+  // Sends several calls in one request (a JSON-RPC batch) and returns their results in the order
+  // of `calls`. Fails like call() when any of them fails.
+  struct Call {
+    std::string method;
+    nlohmann::json params = nlohmann::json::array();
+  };
+  std::vector<nlohmann::json> batch(const std::vector<Call>& calls) const;
+
+  // The connectivity test: true only when the node answers a client-version request with a
+  // JSON-RPC 2.0 reply that carries no error. Every failure, whatever its kind, is false.
+  bool is_connected() const;
+
+  const net::HttpClient& http() const { return http_; }
+
+ private:
+  nlohmann::json send(const std::string& what, const nlohmann::json& request) const;
+  nlohmann::json request(const std::string& method, const nlohmann::json& params) const;
+
+  const net::HttpClient& http_;
+  std::string url_;
+  mutable std::atomic<std::uint64_t> next_id_{1};
+};
+
+// Quantities as JSON-RPC writes them: "0x" and hexadecimal digits without leading zeros.
+std::string to_quantity(const uint256& value);
+// Reads a quantity; throws RpcReplyError when the value is not a "0x" hexadecimal text that fits.
+uint256 parse_quantity(const nlohmann::json& value);
+
+}  // namespace corvelle::eth

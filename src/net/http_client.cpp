@@ -1,0 +1,205 @@
+#include "net/http_client.h"
+
+#include <curl/curl.h>
+
+#include <array>
+#include <map>
+#include <mutex>
+#include <vector>
+
+namespace corvelle::net {
+namespace {
+
+struct UrlParts {
+  std::string origin;        // scheme://host[:port]
+  std::string path_and_query; // everything after the origin, without a fragment
+};
+
+// Splits an address into the part that may be shown and the part that may carry secrets. The
+// user info ("user:secret@") belongs to neither and is dropped.
+bool split_url(std::string_view url, UrlParts& out) {
+  const auto scheme_end = url.find("://");
+  if (scheme_end == std::string_view::npos || scheme_end == 0) return false;
+  const auto authority_begin = scheme_end + 3;
+  auto authority_end = url.find_first_of("/?#", authority_begin);
+  if (authority_end == std::string_view::npos) authority_end = url.size();
+  std::string_view authority = url.substr(authority_begin, authority_end - authority_begin);
+  if (const auto at = authority.rfind('@'); at != std::string_view::npos) authority.remove_prefix(at + 1);
+  if (authority.empty()) return false;
+  out.origin = std::string(url.substr(0, authority_begin)) + std::string(authority);
+  std::string_view rest = url.substr(authority_end);
+  if (const auto hash = rest.find('#'); hash != std::string_view::npos) rest = rest.substr(0, hash);
+  out.path_and_query = std::string(rest);
+  return true;
+}
+
+void replace_all(std::string& text, std::string_view what, std::string_view with) {
+  if (what.empty()) return;
+  for (auto pos = text.find(what); pos != std::string::npos; pos = text.find(what, pos + with.size())) {
+    text.replace(pos, what.size(), with);
+  }
+}
+
+// libcurl's error texts name hosts and ports, not paths; this is the second line of defence in
+// case some text quotes the address. Every piece of the path and query that could be a secret is
+// taken out.
+std::string scrub(std::string text, std::string_view url, const UrlParts& parts) {
+  replace_all(text, url, parts.origin);
+  replace_all(text, parts.path_and_query, "");
+  std::string_view rest = parts.path_and_query;
+  while (!rest.empty()) {
+    const auto cut = rest.find_first_of("/?&=");
+    std::string_view piece = rest.substr(0, cut);
+    if (piece.size() >= 6) replace_all(text, piece, "***");
+    if (cut == std::string_view::npos) break;
+    rest.remove_prefix(cut + 1);
+  }
+  return text;
+}
+
+size_t append_body(char* data, size_t size, size_t count, void* user) {
+  static_cast<std::string*>(user)->append(data, size * count);
+  return size * count;
+}
+
+void global_init() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    if (curl_global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK) throw std::runtime_error("cannot start libcurl");
+  });
+}
+
+}  // namespace
+
+// Idle easy handles, kept by the origin they last talked to. A handle keeps its connections open
+// between requests, so a request that picks a handle of its own origin finds a live connection.
+// libcurl's shared connection cache is not safe across threads; handing whole handles from thread
+// to thread is.
+struct HttpClient::Shared {
+  std::mutex mutex;
+  std::map<std::string, std::vector<CURL*>> idle;
+  CURLSH* share = nullptr;
+  std::array<std::mutex, CURL_LOCK_DATA_LAST> locks;
+
+  Shared() {
+    global_init();
+    share = curl_share_init();
+    if (!share) throw std::runtime_error("cannot create the HTTP client");
+    curl_share_setopt(share, CURLSHOPT_USERDATA, this);
+    curl_share_setopt(share, CURLSHOPT_LOCKFUNC, &Shared::lock);
+    curl_share_setopt(share, CURLSHOPT_UNLOCKFUNC, &Shared::unlock);
+    curl_share_setopt(share, CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS);
+    curl_share_setopt(share, CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION);
+  }
+
+  ~Shared() {
+    for (auto& [origin, handles] : idle) {
+      for (CURL* h : handles) curl_easy_cleanup(h);
+    }
+    curl_share_cleanup(share);
+  }
+
+  static void lock(CURL*, curl_lock_data data, curl_lock_access, void* user) {
+    static_cast<Shared*>(user)->locks.at(static_cast<size_t>(data)).lock();
+  }
+  static void unlock(CURL*, curl_lock_data data, void* user) {
+    static_cast<Shared*>(user)->locks.at(static_cast<size_t>(data)).unlock();
+  }
+
+  CURL* checkout(const std::string& origin) {
+    {
+      std::lock_guard guard(mutex);
+      auto it = idle.find(origin);
+      if (it != idle.end() && !it->second.empty()) {
+        CURL* h = it->second.back();
+        it->second.pop_back();
+        return h;
+      }
+    }
+    CURL* h = curl_easy_init();
+    if (!h) throw TransportError("cannot create an HTTP request to " + origin);
+    return h;
+  }
+
+  void give_back(const std::string& origin, CURL* h) {
+    std::lock_guard guard(mutex);
+    idle[origin].push_back(h);
+  }
+};
+
+HttpClient::HttpClient(std::chrono::milliseconds timeout)
+    : shared_(std::make_unique<Shared>()), timeout_ms_(timeout.count()) {}
+
+HttpClient::~HttpClient() = default;
+
+HttpResponse HttpClient::get(const std::string& url) const { return perform(url, nullptr); }
+
+HttpResponse HttpClient::post_json(const std::string& url, const std::string& body) const {
+  return perform(url, &body);
+}
+
+HttpResponse HttpClient::perform(const std::string& url, const std::string* post_body) const {
+  UrlParts parts;
+  if (!split_url(url, parts)) throw TransportError("HTTP request to an address that is not a URL");
+
+  CURL* h = shared_->checkout(parts.origin);
+  // The handle goes back to the idle list whatever happens: a handle whose request failed has
+  // dropped its broken connection and is as good as a new one.
+  struct Return {
+    Shared& shared;
+    const std::string& origin;
+    CURL* h;
+    ~Return() { shared.give_back(origin, h); }
+  } give_back{*shared_, parts.origin, h};
+
+  curl_easy_reset(h);
+  HttpResponse response;
+  char error_text[CURL_ERROR_SIZE] = {0};
+  curl_slist* headers = nullptr;
+  headers = curl_slist_append(headers, "Accept: application/json");
+  headers = curl_slist_append(headers, "Expect:");
+  if (post_body) headers = curl_slist_append(headers, "Content-Type: application/json");
+  struct FreeHeaders {
+    curl_slist* list;
+    ~FreeHeaders() { curl_slist_free_all(list); }
+  } free_headers{headers};
+
+  const long timeout_ms = static_cast<long>(timeout_ms_.load());
+  curl_easy_setopt(h, CURLOPT_URL, url.c_str());
+  curl_easy_setopt(h, CURLOPT_SHARE, shared_->share);
+  curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);  // time-outs from worker threads without SIGALRM
+  curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, timeout_ms);
+  curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, timeout_ms);
+  curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
+  curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
+  curl_easy_setopt(h, CURLOPT_TCP_KEEPALIVE, 1L);
+  curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers);
+  curl_easy_setopt(h, CURLOPT_USERAGENT, "Corvelle");
+  curl_easy_setopt(h, CURLOPT_ERRORBUFFER, error_text);
+  curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &append_body);
+  curl_easy_setopt(h, CURLOPT_WRITEDATA, &response.body);
+  if (post_body) {
+    curl_easy_setopt(h, CURLOPT_POST, 1L);
+    curl_easy_setopt(h, CURLOPT_POSTFIELDS, post_body->data());
+    curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(post_body->size()));
+  }
+
+  const CURLcode code = curl_easy_perform(h);
+  long new_connections = 0;
+  if (curl_easy_getinfo(h, CURLINFO_NUM_CONNECTS, &new_connections) == CURLE_OK) {
+    connections_opened_.fetch_add(new_connections);
+  }
+  // The handle's error buffer lives on this stack frame; detach it before the handle goes idle.
+  curl_easy_setopt(h, CURLOPT_ERRORBUFFER, nullptr);
+  curl_easy_setopt(h, CURLOPT_HTTPHEADER, nullptr);
+
+  if (code != CURLE_OK) {
+    std::string detail = error_text[0] ? std::string(error_text) : std::string(curl_easy_strerror(code));
+    throw TransportError("HTTP request to " + parts.origin + " failed: " + scrub(detail, url, parts));
+  }
+  curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &response.status);
+  return response;
+}
+
+}  // namespace corvelle::net

@@ -1,0 +1,62 @@
+#pragma once
+// A small blocking HTTP client for the node, the price service and the explorer.
+//
+// One client serves every thread of the program at once. Requests share one connection cache, so
+// a connection that a finished request left open is picked up by the next request to the same
+// host from any thread: a burst of N parallel requests opens at most N connections and later
+// bursts reuse them.
+//
+// Request addresses may carry API keys (query values) or a project identifier (path). Nothing this
+// client throws or reports ever contains more of an address than its scheme, host and port.
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+namespace corvelle::net {
+
+struct HttpResponse {
+  long status = 0;
+  std::string body;
+};
+
+// The request never produced an HTTP reply: no connection, a refused or reset connection, a TLS
+// failure, or no complete answer within the time-out. An HTTP error status is not a transport
+// error: it comes back as an HttpResponse.
+class TransportError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+class HttpClient {
+ public:
+  static constexpr std::chrono::milliseconds default_timeout{10000};
+
+  explicit HttpClient(std::chrono::milliseconds timeout = default_timeout);
+  ~HttpClient();
+  HttpClient(const HttpClient&) = delete;
+  HttpClient& operator=(const HttpClient&) = delete;
+
+  // Both throw TransportError when no HTTP reply arrives within the time-out.
+  HttpResponse get(const std::string& url) const;
+  HttpResponse post_json(const std::string& url, const std::string& body) const;
+
+  // Bounds the whole request: connecting, sending and reading the reply.
+  std::chrono::milliseconds timeout() const { return std::chrono::milliseconds(timeout_ms_.load()); }
+  void set_timeout(std::chrono::milliseconds timeout) { timeout_ms_.store(timeout.count()); }
+
+  // New TCP connections opened by this client since it was made (reused ones do not count).
+  long connections_opened() const { return connections_opened_.load(); }
+
+ private:
+  struct Shared;
+  HttpResponse perform(const std::string& url, const std::string* post_body) const;
+
+  std::unique_ptr<Shared> shared_;
+  std::atomic<long long> timeout_ms_;
+  mutable std::atomic<long> connections_opened_{0};
+};
+
+}  // namespace corvelle::net

@@ -1,0 +1,33 @@
+#pragma once
+// The sign-in screen: user name and password against the user store, once the node can be reached. Its
+// footer links open the help page, start a registration and end the program. Building it fetches the prices
+// the signed-in screens show.
+#include "screens/screen.h"
+#include "tk/widget.h"
+
+namespace corvelle::screens {
+
+class Window : public Screen {
+ public:
+  Window(const tk::Widget& parent, app::MainApplication& controller);
+
+  void show_password();
+  // The sign-in button.
+  void login();
+  // The help link.
+  void open_help();
+
+  tk::Entry entry_1;          // user name, with the placeholder "Username"
+  tk::Entry entry_2;          // password
+  tk::Button button_2;        // eye
+  tk::Button button_4;        // sign in
+  tk::CanvasImage image_6;    // user name field frame
+  tk::CanvasImage image_8;    // password field frame
+  tk::CanvasText error_text;  // message line
+
+ private:
+  // After a successful sign-in: the form as a newcomer finds it.
+  void reset_form();
+};
+
+}  // namespace corvelle::screens

@@ -1,0 +1,86 @@
+#include "screens/onboarding/window8.h"
+
+#include <algorithm>
+#include <string>
+
+#include "app/main_application.h"
+#include "engine/engine.h"
+#include "screens/onboarding/registration.h"
+#include "screens/onboarding/word_cell.h"
+#include "screens/recipes.h"
+
+namespace corvelle::screens {
+
+namespace {
+
+// The numbers' left edges; the two-digit ones stand a little further left.
+constexpr double kNumberX[12] = {163, 362, 562, 762, 162, 362, 562, 762, 162, 358, 560, 759};
+
+bool all_filled(const std::vector<std::string>& texts) {
+  return std::none_of(texts.begin(), texts.end(), [](const std::string& t) { return t.empty(); });
+}
+
+// One blank between neighbours, whatever the cells hold.
+std::string join_words(const std::vector<std::string>& texts) {
+  std::string phrase;
+  for (std::size_t i = 0; i < texts.size(); ++i) {
+    if (i > 0) phrase += ' ';
+    phrase += texts[i];
+  }
+  return phrase;
+}
+
+}  // namespace
+
+Window8::Window8(const tk::Widget& parent, app::MainApplication& controller)
+    : Screen(parent, controller, "assets/build1_frame2") {
+  create_canvas();
+  canvas_images(*this, {{"image_1.png", 40, 360}, {"image_2.png", 1040, 360}, {"image_3.png", 540, 81},
+                        {"image_4.png", 540, 659}});
+  filled_rect(*this, 80, 145, 1000, 669);
+  for (int n = 1; n <= 12; ++n) {
+    const int row = (n - 1) / 4, column = (n - 1) % 4;
+    entries.push_back(word_cell(*this, {"image_" + std::to_string(n + 4) + ".png", 240.0 + 200 * column,
+                                        335.0 + 60 * row, "entry_" + std::to_string(n) + ".png",
+                                        std::to_string(n), kNumberX[n - 1]})
+                          .entry);
+  }
+  canvas_text(*this, 404, 205, "Enter your backup phrase", semibold(24), colour::kText);
+  canvas_image(*this, "image_17.png", 539, 255);
+  button_1 = image_button(*this, "button_1.png", {344, 548, 392, 56}, [this] { recover(); },
+                          {.state = "disabled", .bg = colour::kPanel});
+  canvas_image(*this, "image_18.png", 540, 75);
+  // Below the Recover button, clear of the error picture.
+  error_text = message_line(*this, 344, 614);
+  for (const auto& e : entries) {
+    bind(e, "<KeyRelease>", [this](const tk::Event&) { check_entries(); });
+    on_text_change(e, [this] { check_entries(); });
+  }
+}
+
+void Window8::check_entries() {
+  if (all_filled(entry_texts(entries))) {
+    button_1.configure({{"-image", load_images("button_2.png").name()}, {"-state", "active"}});
+  } else {
+    button_1.configure({{"-image", load_images("button_1.png").name()}, {"-state", "disabled"}});
+  }
+}
+
+void Window8::recover() {
+  const std::vector<std::string> texts = entry_texts(entries);
+  // The cells may have changed since the last check (a paste): judge them again.
+  check_entries();
+  if (!all_filled(texts)) return;
+  error_text.set_text("");
+  if (!engine().get_account_eth(join_words(texts))) {
+    if (image_19) image_19->remove();
+    image_19 = canvas_image(*this, "image_19.png", 540, 517);
+    return;
+  }
+  if (!save_registration(*this, error_text)) return;
+  for (const auto& e : entries) e.set("");
+  button_1.configure({{"-image", load_images("button_1.png").name()}, {"-state", "disabled"}});
+  controller().show_frame("Window13");
+}
+
+}  // namespace corvelle::screens

@@ -1,0 +1,167 @@
+#pragma once
+// The onboarding screens under test: the real screens and the real engine, with its data files in a fresh
+// folder and its node and price service played by one loopback server. The signed-in screens are stand-ins:
+// a dashboard that reads the signed-in user's address as the real one does, or one that cannot be built.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "app/main_application.h"
+#include "engine/engine.h"
+#include "gui/harness.h"
+#include "screens/registry.h"
+#include "screens/screen.h"
+#include "support/loopback_server.h"
+#include "support/paths.h"
+
+namespace corvelle::test {
+
+inline const std::vector<std::string> kOnboardingKeys = {"Window",   "Window2",  "Window3",   "Window4", "Window5",
+                                                         "Window6",  "Window6_2", "Window7",  "Window8", "Window9",
+                                                         "Window10", "Window11", "Window12", "Window13"};
+
+// A phrase with a published first Ether account.
+inline constexpr const char* kKnownPhrase =
+    "abandon abandon abandon abandon abandon abandon abandon abandon abandon abandon abandon about";
+inline constexpr const char* kKnownAddress = "0x9858EfFD232B4033E47d90003D41EC34EcaEda94";
+
+// The node answers the connectivity test while `node_up`; the price service knows no price.
+class Services {
+ public:
+  Services()
+      : server_([this](const LoopbackRequest& r) {
+          LoopbackReply reply;
+          if (r.method == "POST") {
+            if (!node_up) return LoopbackReply{503, "service unavailable", "text/plain"};
+            reply.body = R"({"jsonrpc":"2.0","id":1,"result":"stand-in/1.0"})";
+            return reply;
+          }
+          reply.status = 404;
+          reply.body = "{}";
+          return reply;
+        }) {}
+
+  engine::Settings settings(const std::string& help_page_url = "https://help.example/corvelle") const {
+    return {server_.url(), "explorer-key", "price-key", server_.url(), server_.url(), help_page_url};
+  }
+
+  std::atomic<bool> node_up{true};
+
+ private:
+  LoopbackServer server_;
+};
+
+// Stand-in for the dashboard: like the real one, its constructor reads the signed-in user's profile.
+class FakeDashboard : public screens::Screen {
+ public:
+  FakeDashboard(const tk::Widget& parent, app::MainApplication& controller)
+      : Screen(parent, controller, "assets/none"), address(engine().get_log_user_address()) {
+    create_canvas();
+  }
+  std::string address;
+};
+
+enum class SignedIn { opens, fails };
+
+inline app::ScreenRegistry onboarding_registry(SignedIn signed_in = SignedIn::opens) {
+  app::ScreenRegistry r;
+  r.onboarding = screens::program_screens().onboarding;
+  if (signed_in == SignedIn::opens) {
+    r.signed_in = {{"MainWindow", app::make_screen<FakeDashboard>()}};
+  } else {
+    r.signed_in = {{"MainWindow", app::make_screen<FakeDashboard>()},
+                   {"MainWindowSet", [](const tk::Widget&, app::MainApplication&) -> std::unique_ptr<screens::Screen> {
+                      throw std::runtime_error("the settings screen could not read its data");
+                    }}};
+  }
+  return r;
+}
+
+// The program's onboarding screens on a real engine whose files lie in a fresh folder (also the working
+// directory while the object lives).
+struct Onboarding {
+  explicit Onboarding(Gui& g, SignedIn signed_in = SignedIn::opens, app::Timings timings = fast_timings(),
+                      const std::string& help_page_url = "https://help.example/corvelle")
+      : gui(g),
+        cwd(data.path()),
+        engine(services.settings(help_page_url), data.path()),
+        app(gui.interp(), &engine, timings, onboarding_registry(signed_in)) {
+    app.show_window();
+    gui.settle();
+  }
+
+  template <class T>
+  T& screen(const std::string& key) {
+    auto* s = dynamic_cast<T*>(app.frame(key));
+    if (!s) throw std::logic_error("no screen of that class under " + key);
+    return *s;
+  }
+
+  // The key of the screen the user sees: the registered screen highest in the stacking order of the
+  // container. (Asked of Tk rather than of the X server, where the windows of tests running beside this one
+  // may lie on top.)
+  std::string visible() {
+    gui.settle();
+    const auto stacked = app.container().children();
+    for (auto it = stacked.rbegin(); it != stacked.rend(); ++it) {
+      for (const auto& [key, s] : app.frames()) {
+        if (s->frame().path() == *it) return key;
+      }
+    }
+    return "(none)";
+  }
+
+  // A user's click at a point of the window (canvas pixels): on the topmost widget placed over that point of
+  // the visible screen's canvas, if any.
+  void click_at(double x, double y) {
+    const std::string key = visible();
+    screens::Screen* s = app.frame(key);
+    ASSERT_NE(s, nullptr) << "no screen shows";
+    const auto children = s->canvas().children();
+    for (auto it = children.rbegin(); it != children.rend(); ++it) {
+      tk::Widget w(gui.interp(), *it);
+      if (!w.is_mapped()) continue;
+      const int wx = w.winfo("x").to_int(), wy = w.winfo("y").to_int();
+      if (x >= wx && x < wx + w.width() && y >= wy && y < wy + w.height()) {
+        gui.click(w);
+        return;
+      }
+    }
+    gui.click(s->canvas());
+  }
+
+  // The artwork file an image item or a button shows now, by the name load_images kept it under; "" when it
+  // shows an image the screen no longer keeps.
+  static std::string shows(screens::Screen& s, const std::string& image_name) {
+    for (const auto& [file, photo] : s.images) {
+      if (photo.name() == image_name) return file;
+    }
+    return "";
+  }
+  static std::string shows(screens::Screen& s, const tk::CanvasImage& item) { return shows(s, item.image()); }
+  static std::string shows(screens::Screen& s, const tk::Button& button) {
+    return shows(s, button.cget("-image").str());
+  }
+
+  // A profile saved as a finished registration would save it.
+  void store_profile(const std::string& name, const std::string& password) {
+    engine.set_username(name);
+    engine.set_password(password);
+    ASSERT_TRUE(engine.get_account_eth(kKnownPhrase));
+    engine.save_user_data(engine.set_new_user());
+    engine.clear_pending_wallet();
+  }
+
+  Gui& gui;
+  TempDir data;
+  ScopedCwd cwd;
+  Services services;
+  engine::Engine engine;
+  app::MainApplication app;
+};
+
+}  // namespace corvelle::test

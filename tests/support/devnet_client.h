@@ -1,0 +1,75 @@
+#pragma once
+// What the chain tests need of the local development network: its facts (devnet.env), its control
+// API (sessions with their own keys, funded accounts, faults, latency, the request log), an engine
+// signed in as a funded account, and an independent decoder of raw transactions (ethers in node).
+#include <map>
+#include <memory>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/engine.h"
+#include "net/http_client.h"
+#include "support/paths.h"
+
+namespace corvelle::test {
+
+class Devnet {
+ public:
+  // The devnet the test run started (testenv/devnet/devnet.env).
+  static Devnet& instance();
+
+  const std::string& env(const std::string& key) const;
+
+  struct Session {
+    std::string id;
+    std::string project_id;
+    engine::Settings settings;  // every service reached through this session's keys
+  };
+  // A session of its own: its requests, faults and latency are seen by no other test.
+  Session new_session();
+
+  struct Account {
+    std::string address;
+    std::string private_key;
+    std::string mnemonic;
+  };
+  // A fresh wallet holding 100 ether and 1000 of every token (or `funding`, as the control API takes it).
+  Account new_account(const nlohmann::json& funding = nlohmann::json::object());
+  // Balances in base units: {"eth_wei": "...", "tokens": {"USDT": "...", ...}}.
+  nlohmann::json balances(const std::string& address);
+
+  // Control of the stand-ins. A fault takes the control API's fields (session, service, kind,
+  // match, status, body, json, content_type, delay_ms, reset, times).
+  void add_fault(const nlohmann::json& spec);
+  void set_latency(int ms, const std::string& session);
+  void clear(const std::string& session);
+  // Requests of one session as the stand-ins logged them, oldest first.
+  nlohmann::json log(const std::string& session, const std::string& service = "");
+
+ private:
+  Devnet();
+  nlohmann::json control(const std::string& method, const std::string& path,
+                         const nlohmann::json& body = nlohmann::json::object());
+
+  std::map<std::string, std::string> env_;
+  net::HttpClient http_;
+};
+
+// An engine in a fresh folder whose user store holds `account` as user "alice", signed in.
+class SignedInEngine {
+ public:
+  SignedInEngine(const engine::Settings& settings, const Devnet::Account& account);
+  engine::Engine& operator*() { return *engine_; }
+  engine::Engine* operator->() { return engine_.get(); }
+
+ private:
+  TempDir dir_;
+  std::unique_ptr<engine::Engine> engine_;
+};
+
+// A raw signed transaction read by ethers: {"chainId", "v", "from", "to", "value", "data", "nonce",
+// "gasLimit", "gasPrice", "type"} with numbers as decimal texts.
+nlohmann::json decode_with_ethers(const std::string& raw_hex);
+
+}  // namespace corvelle::test

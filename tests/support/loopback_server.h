@@ -1,0 +1,58 @@
+#pragma once
+// A tiny HTTP/1.1 server on 127.0.0.1 for tests of the HTTP layer: keep-alive, a handler per
+// request, and the faults a real peer shows (slow replies, dropped and reset connections).
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace corvelle::test {
+
+struct LoopbackRequest {
+  std::string method;
+  std::string target;  // path and query
+  std::string body;
+};
+
+struct LoopbackReply {
+  enum class Action { reply, close, reset };
+  int status = 200;
+  std::string body;
+  std::string content_type = "application/json";
+  std::chrono::milliseconds delay{0};  // before the reply (or the close/reset)
+  Action action = Action::reply;
+};
+
+class LoopbackServer {
+ public:
+  using Handler = std::function<LoopbackReply(const LoopbackRequest&)>;
+
+  explicit LoopbackServer(Handler handler);
+  ~LoopbackServer();
+  LoopbackServer(const LoopbackServer&) = delete;
+  LoopbackServer& operator=(const LoopbackServer&) = delete;
+
+  std::string url() const;  // "http://127.0.0.1:<port>"
+  int connections_accepted() const { return accepted_.load(); }
+  std::vector<LoopbackRequest> requests() const;
+
+ private:
+  void accept_loop();
+  void serve(int fd);
+
+  Handler handler_;
+  int listen_fd_ = -1;
+  int port_ = 0;
+  std::atomic<bool> stopping_{false};
+  std::atomic<int> accepted_{0};
+  std::thread acceptor_;
+  mutable std::mutex mutex_;
+  std::vector<std::thread> connections_;
+  std::vector<int> open_fds_;
+  std::vector<LoopbackRequest> requests_;
+};
+
+}  // namespace corvelle::test

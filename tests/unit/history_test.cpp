@@ -1,0 +1,185 @@
+#include "engine/history.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <ctime>
+#include <sstream>
+
+#include <nlohmann/json.hpp>
+
+#include "support/loopback_server.h"
+
+namespace corvelle::engine {
+namespace {
+
+using namespace std::chrono_literals;
+using test::LoopbackReply;
+using test::LoopbackRequest;
+using test::LoopbackServer;
+
+const std::string own = "0x9858EfFD232B4033E47d90003D41EC34EcaEda94";
+const std::string own_lower = "0x9858effd232b4033e47d90003d41ec34ecaeda94";
+const std::string other = "0x6fac4d18c912343bf86fa7049364dd4e424ab9c0";
+const std::string usdt = "0xdac17f958d2ee523a2206206994597c13d831ec7";
+const std::string key = "ABCDEFGHIJKLMNOPQRSTUVWXYZ01234567";
+
+// Dates are local time: pin the zone so the expected texts hold on any machine.
+class UtcZone : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    setenv("TZ", "UTC", 1);
+    tzset();
+  }
+};
+const auto* const utc = ::testing::AddGlobalTestEnvironment(new UtcZone);
+
+struct Fetched {
+  std::vector<RawHistoryRow> rows;
+  std::string diagnostics;
+  std::vector<LoopbackRequest> requests;
+};
+
+Fetched fetch(const LoopbackReply& reply, bool ether) {
+  LoopbackServer explorer([&](const LoopbackRequest&) { return reply; });
+  net::HttpClient http(200ms);
+  std::ostringstream out;
+  Explorer ex(http, explorer.url(), key, out);
+  Fetched f;
+  auto append = [&](RawHistoryRow row) { f.rows.push_back(std::move(row)); };
+  if (ether) ex.fetch_ether(own, append);
+  else ex.fetch_token(usdt, own, append);
+  f.diagnostics = out.str();
+  f.requests = explorer.requests();
+  return f;
+}
+
+TEST(Explorer, AsksTheExactPathsNewestFirst) {
+  const auto eth = fetch({200, R"({"status":"1","result":[]})"}, true);
+  const auto tok = fetch({200, R"({"status":"1","result":[]})"}, false);
+  EXPECT_EQ(eth.requests.at(0).target, "/api?module=account&action=txlist&address=" + own +
+                                           "&startblock=0&endblock=99999999&sort=desc&apikey=" + key);
+  EXPECT_EQ(tok.requests.at(0).target, "/api?module=account&action=tokentx&contractaddress=" + usdt +
+                                           "&address=" + own + "&page=1&offset=100&sort=desc&apikey=" + key);
+}
+
+TEST(Explorer, RowsInReplyOrderWithMalformedEntriesSkipped) {
+  using nlohmann::json;
+  auto entry = [](const char* t, const std::string& from, const std::string& to, const char* value,
+                  const char* fn) {
+    return json{{"timeStamp", t}, {"from", from}, {"to", to}, {"value", value}, {"functionName", fn}};
+  };
+  json missing_to = entry("1700000050", other, own_lower, "5", "");
+  missing_to.erase("to");
+  json numeric_time = entry("1", "a", "b", "5", "");
+  numeric_time["timeStamp"] = 1700000040;
+  const json result = {
+      entry("1700000200", own_lower, other, "250000000000000000", ""),
+      entry("1700000100", other, own_lower, "1", "approve(address,uint256)"),
+      missing_to,
+      "not an entry",
+      numeric_time,
+      entry("1700000000", other, own_lower, "7", ""),
+  };
+  const std::string body = json{{"status", "1"}, {"result", result}}.dump();
+  const auto f = fetch({200, body}, true);
+  ASSERT_EQ(f.rows.size(), 3u);
+  EXPECT_EQ(f.rows[0], (RawHistoryRow{"1700000200", "ETH", own_lower, other, "250000000000000000", ""}));
+  EXPECT_EQ(f.rows[1].function_name, "approve(address,uint256)");
+  EXPECT_EQ(f.rows[2].timestamp, "1700000000");
+  EXPECT_EQ(f.diagnostics, "");
+
+  // Token rows need no function name and are labelled USDT.
+  const auto t = fetch({200, R"({"result":[{"timeStamp":"9","from":"a","to":"b","value":"10"}]})"}, false);
+  ASSERT_EQ(t.rows.size(), 1u);
+  EXPECT_EQ(t.rows[0], (RawHistoryRow{"9", "USDT", "a", "b", "10", ""}));
+}
+
+TEST(Explorer, FailuresAddNoRowsAndSayErrorOnlyWhereTheyShould) {
+  const struct {
+    const char* name;
+    LoopbackReply reply;
+    bool diagnostic;
+  } cases[] = {
+      {"status 429", {429, R"({"result":[{"timeStamp":"1","from":"a","to":"b","value":"1"}]})"}, false},
+      {"status 500", {500, "oops"}, false},
+      {"no result", {200, R"({"status":"0","message":"NOTOK"})"}, false},
+      {"refusal text", {200, R"({"status":"0","message":"NOTOK","result":"Invalid API Key )" + key + R"("})"}, true},
+      {"null result", {200, R"({"status":"0","result":null})"}, true},
+      {"html", {200, "<html>Cloudflare</html>", "text/html"}, true},
+      {"truncated", {200, R"({"status":"1","result":[{"timeSt)"}, true},
+      {"not an object", {200, "[]"}, true},
+      {"reset", {200, "", "", 0ms, LoopbackReply::Action::reset}, true},
+      {"slower than the time-out", {200, R"({"result":[]})", "application/json", 2s}, true},
+  };
+  for (const auto& c : cases) {
+    for (bool ether : {true, false}) {
+      SCOPED_TRACE(std::string(c.name) + (ether ? " (ether)" : " (token)"));
+      const auto f = fetch(c.reply, ether);
+      EXPECT_TRUE(f.rows.empty());
+      if (c.diagnostic) {
+        EXPECT_TRUE(f.diagnostics.starts_with("Error: ")) << f.diagnostics;
+        EXPECT_EQ(std::count(f.diagnostics.begin(), f.diagnostics.end(), '\n'), 1) << f.diagnostics;
+        EXPECT_EQ(f.diagnostics.find(key), std::string::npos) << f.diagnostics;
+      } else {
+        EXPECT_EQ(f.diagnostics, "");
+      }
+    }
+  }
+  // Unreachable explorer.
+  net::HttpClient http;
+  std::ostringstream out;
+  Explorer(http, "http://127.0.0.1:1", key, out).fetch_ether(own, [](RawHistoryRow) { FAIL(); });
+  EXPECT_TRUE(out.str().starts_with("Error: "));
+  EXPECT_EQ(out.str().find(key), std::string::npos);
+}
+
+TEST(FormatHistory, DirectionFormatsOrderAndSkippedRows) {
+  const std::vector<RawHistoryRow> rows = {
+      {"1700000000", "ETH", own_lower, other, "250000000000000000", ""},        // sent quarter ether
+      {"1700000300", "USDT", other, own_lower, "8200000", ""},                 // received 8.2 USDT
+      {"1700000300", "ETH", own, other, "1", ""},                              // own address checksummed: received
+      {"1700000100", "ETH", other, own_lower, "5", "transfer(address,uint256)"},  // contract call: not listed
+      {"999999999", "USDT", own_lower, own_lower, "10", ""},                   // to itself: sent
+      {"1700000200", "ETH", other, own_lower, "12x", ""},                      // unreadable value: skipped
+      {"17000002e0", "ETH", other, own_lower, "1", ""},                        // unreadable time: skipped
+      {"", "ETH", other, own_lower, "1", ""},                                  // no time: skipped
+  };
+  const auto shown = format_history(rows, own);
+  const std::vector<HistoryRow> expected = {
+      // Timestamps compare as texts: a nine-digit "9..." sorts ahead of every "17...".
+      {"- 0.00 USDT", "To: " + own_lower, "USDT", "09-09-2001, 01:46"},
+      // Equal timestamps keep their order.
+      {"+ 8.20 USDT", "From: " + other, "USDT", "14-11-2023, 22:18"},
+      {"+ 0.000000 ETH", "From: " + own, "ETH", "14-11-2023, 22:18"},
+      {"- 0.250000 ETH", "To: " + other, "ETH", "14-11-2023, 22:13"},
+  };
+  EXPECT_EQ(shown, expected);
+  EXPECT_TRUE(format_history({}, own).empty());
+}
+
+TEST(FormatHistory, ValuesRoundToTheirPlaces) {
+  const struct {
+    const char* label;
+    const char* value;
+    const char* amount;
+  } cases[] = {
+      {"ETH", "1000000000000000000", "+ 1.000000 ETH"},
+      {"ETH", "1234567890123456789", "+ 1.234568 ETH"},
+      // The largest value goes through a double, as every value does.
+      {"ETH", "115792089237316195423570985008687907853269984665640564039457584007913129639935",
+       "+ 115792089237316203707617735395386539918674240093853421928448.000000 ETH"},
+      {"USDT", "1", "+ 0.00 USDT"},
+      {"USDT", "5000", "+ 0.01 USDT"},  // 0.005 is just above half in binary
+      {"USDT", "123456789", "+ 123.46 USDT"},
+  };
+  for (const auto& c : cases) {
+    const auto shown = format_history({{"1", c.label, other, own_lower, c.value, ""}}, own);
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].amount, c.amount) << c.value;
+    EXPECT_EQ(shown[0].date, "01-01-1970, 00:00");
+  }
+}
+
+}  // namespace
+}  // namespace corvelle::engine

@@ -1,0 +1,158 @@
+#include "net/http_client.h"
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <condition_variable>
+#include <thread>
+
+#include "support/loopback_server.h"
+
+namespace corvelle::net {
+namespace {
+
+using namespace std::chrono_literals;
+using test::LoopbackReply;
+using test::LoopbackRequest;
+using test::LoopbackServer;
+
+// An address where nothing listens: a port the kernel just handed out and took back.
+std::string refused_url() {
+  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+  socklen_t len = sizeof addr;
+  ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
+  ::close(fd);
+  return "http://127.0.0.1:" + std::to_string(ntohs(addr.sin_port));
+}
+
+TEST(HttpClient, GetAndPostCarryStatusAndBody) {
+  LoopbackServer server([](const LoopbackRequest& r) {
+    LoopbackReply reply;
+    reply.status = r.target == "/missing" ? 404 : 200;
+    reply.body = r.method + " " + r.target + " " + r.body;
+    return reply;
+  });
+  HttpClient http;
+  auto get = http.get(server.url() + "/a?b=c");
+  EXPECT_EQ(get.status, 200);
+  EXPECT_EQ(get.body, "GET /a?b=c ");
+  auto post = http.post_json(server.url() + "/rpc", R"({"x":1})");
+  EXPECT_EQ(post.status, 200);
+  EXPECT_EQ(post.body, R"(POST /rpc {"x":1})");
+  // An error status is a reply, not a transport failure.
+  EXPECT_EQ(http.get(server.url() + "/missing").status, 404);
+}
+
+TEST(HttpClient, SequentialRequestsShareOneConnection) {
+  LoopbackServer server([](const LoopbackRequest&) { return LoopbackReply{200, "{}"}; });
+  HttpClient http;
+  for (int i = 0; i < 6; ++i) http.get(server.url() + "/x");
+  for (int i = 0; i < 3; ++i) http.post_json(server.url() + "/y", "{}");
+  EXPECT_EQ(server.connections_accepted(), 1);
+  EXPECT_EQ(http.connections_opened(), 1);
+}
+
+// Holds every request until `width` of them are in, so that a wave really runs in parallel.
+class Gate {
+ public:
+  explicit Gate(int width) : width_(width) {}
+  void arrive() {
+    std::unique_lock lock(mutex_);
+    const int wave = arrived_++ / width_;
+    if (arrived_ % width_ == 0) cv_.notify_all();
+    cv_.wait_for(lock, 5s, [&] { return arrived_ >= (wave + 1) * width_; });
+  }
+
+ private:
+  const int width_;
+  int arrived_ = 0;
+  std::mutex mutex_;
+  std::condition_variable cv_;
+};
+
+TEST(HttpClient, ParallelWavesOpenNoMoreConnectionsThanTheWidestWave) {
+  constexpr int width = 8;
+  Gate gate(width);
+  LoopbackServer server([&](const LoopbackRequest&) {
+    gate.arrive();
+    return LoopbackReply{200, "{}"};
+  });
+  HttpClient http;
+  for (int wave = 0; wave < 3; ++wave) {
+    std::vector<std::thread> threads;
+    for (int i = 0; i < width; ++i) {
+      threads.emplace_back([&] { EXPECT_EQ(http.get(server.url() + "/p").status, 200); });
+    }
+    for (auto& t : threads) t.join();
+  }
+  EXPECT_EQ(server.connections_accepted(), width);
+  EXPECT_EQ(http.connections_opened(), width);
+}
+
+TEST(HttpClient, TwoHostsKeepTheirOwnConnections) {
+  LoopbackServer a([](const LoopbackRequest&) { return LoopbackReply{200, "a"}; });
+  LoopbackServer b([](const LoopbackRequest&) { return LoopbackReply{200, "b"}; });
+  HttpClient http;
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_EQ(http.get(a.url() + "/").body, "a");
+    EXPECT_EQ(http.get(b.url() + "/").body, "b");
+  }
+  EXPECT_EQ(a.connections_accepted() + b.connections_accepted(), 2);
+}
+
+TEST(HttpClient, TransportFailuresAreTheirOwnKindAndNameNoSecret) {
+  LoopbackServer server([](const LoopbackRequest& r) {
+    LoopbackReply reply{200, "{}"};
+    if (r.target.starts_with("/slow")) reply.delay = 3s;
+    if (r.target.starts_with("/drop")) reply.action = LoopbackReply::Action::close;
+    if (r.target.starts_with("/reset")) reply.action = LoopbackReply::Action::reset;
+    return reply;
+  });
+  HttpClient http(300ms);
+  const std::string secret_path = "/v3/0123456789abcdef0123456789abcdef?apikey=SECRETKEY42";
+  for (const std::string& base : {server.url() + "/slow", server.url() + "/drop", server.url() + "/reset",
+                                  refused_url(), "http://user:SECRETKEY42@" + refused_url().substr(7),
+                                  std::string("http://host.invalid")}) {
+    SCOPED_TRACE(base);
+    const auto started = std::chrono::steady_clock::now();
+    try {
+      http.get(base + secret_path);
+      ADD_FAILURE() << "no failure";
+    } catch (const TransportError& e) {
+      const std::string text = e.what();
+      EXPECT_EQ(text.find("SECRETKEY42"), std::string::npos) << text;
+      EXPECT_EQ(text.find("0123456789abcdef"), std::string::npos) << text;
+      EXPECT_NE(text.find("failed"), std::string::npos) << text;
+    }
+    // Never waits much past its time-out (the slow reply would take 3 s).
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 2500ms);
+  }
+  // The client is still good after every kind of failure.
+  EXPECT_EQ(http.get(server.url() + "/fine").status, 200);
+}
+
+TEST(HttpClient, TimeOutCanBeChanged) {
+  LoopbackServer server([](const LoopbackRequest&) {
+    LoopbackReply reply{200, "{}"};
+    reply.delay = 400ms;
+    return reply;
+  });
+  HttpClient http;
+  EXPECT_EQ(http.timeout(), HttpClient::default_timeout);
+  EXPECT_EQ(HttpClient::default_timeout, 10s);
+  http.set_timeout(100ms);
+  EXPECT_THROW(http.get(server.url() + "/"), TransportError);
+  http.set_timeout(5s);
+  EXPECT_EQ(http.get(server.url() + "/").status, 200);
+}
+
+}  // namespace
+}  // namespace corvelle::net
