@@ -115,24 +115,21 @@ struct Onboarding {
     return "(none)";
   }
 
-  // A user's click at a point of the window (canvas pixels): on the topmost widget placed over that point of
-  // the visible screen's canvas, if any.
-  void click_at(double x, double y) {
-    const std::string key = visible();
-    screens::Screen* s = app.frame(key);
-    ASSERT_NE(s, nullptr) << "no screen shows";
+  // The widget a user's click at a point of the window (canvas pixels) lands on: the topmost widget placed
+  // over that point of the visible screen's canvas, else the canvas.
+  tk::Widget widget_at(double x, double y) {
+    screens::Screen* s = app.frame(visible());
+    if (!s) throw std::logic_error("no screen shows");
     const auto children = s->canvas().children();
     for (auto it = children.rbegin(); it != children.rend(); ++it) {
       tk::Widget w(gui.interp(), *it);
       if (!w.is_mapped()) continue;
       const int wx = w.winfo("x").to_int(), wy = w.winfo("y").to_int();
-      if (x >= wx && x < wx + w.width() && y >= wy && y < wy + w.height()) {
-        gui.click(w);
-        return;
-      }
+      if (x >= wx && x < wx + w.width() && y >= wy && y < wy + w.height()) return w;
     }
-    gui.click(s->canvas());
+    return s->canvas();
   }
+  void click_at(double x, double y) { gui.click(widget_at(x, y)); }
 
   // The artwork file an image item or a button shows now, by the name load_images kept it under; "" when it
   // shows an image the screen no longer keeps.

@@ -107,6 +107,43 @@ TEST(OnboardingScreens, EveryButtonLeadsWhereItSays) {
   EXPECT_EQ(t.visible(), "MainWindow");
 }
 
+// Resting the pointer on an info button shows its screen's tip; clicking it changes no screen.
+TEST(OnboardingScreens, InfoButtonsCarryTheirTips) {
+  struct Case {
+    const char* screen;
+    Click at;
+    const char* tip;
+  };
+  const Case cases[] = {
+      {"Window", centre(705, 426, 18, 18), "Type your password"},
+      {"Window5", centre(705, 505.7, 18, 18), "Your account username must be\nat least 1 character long"},
+      {"Window6", centre(705, 493, 18, 18),
+       "Enter your account password.\nPssword must contain 1 numeric character\nor upper case letter"},
+      {"Window6_2", centre(705, 505, 18, 18), "Re-enter your password"},
+  };
+  Gui gui;
+  Onboarding t(gui);
+  for (const Case& c : cases) {
+    t.app.show_frame(c.screen);
+    const tk::Widget button = t.widget_at(c.at.x, c.at.y);
+    gui.click(button);
+    EXPECT_EQ(t.visible(), c.screen);
+    gui.leave(button);
+    gui.enter(button);
+    auto tip_label = [&]() -> std::string {
+      for (const std::string& top : button.children()) {
+        tk::Widget tip(gui.interp(), top);
+        if (!tip.is_mapped()) continue;
+        for (const std::string& label : tip.children()) return tk::Widget(gui.interp(), label).cget("-text").str();
+      }
+      return "";
+    };
+    ASSERT_TRUE(gui.run_until([&] { return !tip_label().empty(); })) << c.screen;
+    EXPECT_EQ(tip_label(), c.tip);
+    gui.leave(button);
+  }
+}
+
 TEST(OnboardingScreens, TheExitLinkClosesTheWindow) {
   Gui gui;
   Onboarding t(gui);

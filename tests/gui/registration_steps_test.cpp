@@ -104,6 +104,12 @@ const Meter kStrong{"That\u2019s a strong password!", "#1ACD8D", "#1ACD8D", "", 
 const Meter kMedium{"You can do better", "#FF9316", "#242424", "", "#FF9316", kLow};
 const Meter kRefused{"Try again! Weak password", "#D03939", "", "", "", kLow};
 
+struct PasswordPage {
+  explicit PasswordPage(Gui& gui) : t(gui), w(t.screen<screens::Window6>("Window6")) { t.app.show_frame("Window6"); }
+  Onboarding t;
+  screens::Window6& w;
+};
+
 TEST(PasswordStep, TheMeterRatesEveryChange) {
   struct Case {
     const char* text;
@@ -128,9 +134,8 @@ TEST(PasswordStep, TheMeterRatesEveryChange) {
       {"Ab1\u4e2d\u6587\u5b57\u7b26\u4e32", kStrong},  // letters without case count toward the length only
   };
   Gui gui;
-  Onboarding t(gui);
-  auto& w = t.screen<screens::Window6>("Window6");
-  t.app.show_frame("Window6");
+  PasswordPage p(gui);
+  auto& [t, w] = p;
   for (const Case& c : cases) {
     gui.type(w.entry_1, "x");  // something else first, so that each case is a change
     w.entry_1.set(c.text);
@@ -142,9 +147,8 @@ TEST(PasswordStep, TheMeterRatesEveryChange) {
 
 TEST(PasswordStep, NextRefusesEmptyAndWeakAndAcceptsTheRest) {
   Gui gui;
-  Onboarding t(gui);
-  auto& w = t.screen<screens::Window6>("Window6");
-  t.app.show_frame("Window6");
+  PasswordPage p(gui);
+  auto& [t, w] = p;
   w.button_4.invoke();
   gui.settle();
   EXPECT_EQ(meter(w), kRefused);
@@ -183,9 +187,8 @@ TEST(PasswordStep, NextRefusesEmptyAndWeakAndAcceptsTheRest) {
 // A weak text that arrives without a key release (a paste with the mouse) is rated and refused all the same.
 TEST(PasswordStep, APastedWeakPasswordCannotPass) {
   Gui gui;
-  Onboarding t(gui);
-  auto& w = t.screen<screens::Window6>("Window6");
-  t.app.show_frame("Window6");
+  PasswordPage p(gui);
+  auto& [t, w] = p;
   gui.type(w.entry_1, "Abcdefg1");
   EXPECT_EQ(meter(w), kStrong);
   tk::clipboard_set(gui.interp(), "pw1");
@@ -202,9 +205,8 @@ TEST(PasswordStep, APastedWeakPasswordCannotPass) {
 
 TEST(PasswordStep, EyeAndBack) {
   Gui gui;
-  Onboarding t(gui);
-  auto& w = t.screen<screens::Window6>("Window6");
-  t.app.show_frame("Window6");
+  PasswordPage p(gui);
+  auto& [t, w] = p;
   gui.type(w.entry_1, "abc");
   w.button_2.invoke();
   EXPECT_EQ(w.entry_1.cget("-show").str(), "");

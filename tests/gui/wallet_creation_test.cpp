@@ -255,6 +255,9 @@ TEST(RestoreScreen, AFailedSaveStaysWithAMessage) {
   Gui gui;
   Restore r(gui);
   break_store(r.t);
+  r.fill(std::vector<std::string>(12, "zoo"));
+  r.w.button_1.invoke();
+  ASSERT_TRUE(r.w.image_19.has_value());
   r.fill(split(kKnownPhrase));
   r.w.button_1.invoke();
   EXPECT_EQ(r.t.visible(), "Window8");
@@ -263,6 +266,7 @@ TEST(RestoreScreen, AFailedSaveStaysWithAMessage) {
   EXPECT_EQ(r.w.entries[11].get(), "about");
   EXPECT_EQ(r.recover_button(), "active button_2.png");
   EXPECT_EQ(read_text(r.t.data / "user_data.json"), "not a token");
+  EXPECT_FALSE(r.w.image_19.has_value()) << "the words were right: no picture says they are not";
 }
 
 // ---- Wallet-created page --------------------------------------------------------------------------------

@@ -1,5 +1,6 @@
 #include "screens/onboarding/backup_page.h"
 
+#include "screens/onboarding/action_button.h"
 #include "screens/recipes.h"
 
 namespace corvelle::screens {
@@ -16,7 +17,7 @@ void backup_page(Screen& s, const BackupPage& page) {
   if (page.continue_key) {
     show_button(s, "button_1.png", continue_at, page.continue_key);
   } else {
-    image_button(s, "button_1.png", continue_at, {}, {.state = "disabled", .bg = colour::kPanel});
+    image_button(s, "button_1.png", continue_at, {}, disabled_action());
   }
   canvas_image(s, "image_4.png", 540, 75);
   filled_rect(s, 339, 471, 740, 472.00006103515625, "#242424");

@@ -7,7 +7,9 @@
 #include "app/main_application.h"
 #include "app/timings.h"
 #include "engine/engine.h"
+#include "screens/onboarding/phrase_page.h"
 #include "screens/onboarding/registration.h"
+#include "screens/onboarding/action_button.h"
 #include "screens/recipes.h"
 #include "tk/toolkit.h"
 
@@ -30,9 +32,7 @@ double row_y(int n) { return 342 + 60 * ((n - 1) / 4); }
 Window11::Window11(const tk::Widget& parent, app::MainApplication& controller)
     : Screen(parent, controller, "assets/build_frame7") {
   create_canvas();
-  canvas_images(*this, {{"image_1.png", 40, 360}, {"image_2.png", 1040, 360}, {"image_3.png", 540, 81},
-                        {"image_4.png", 540, 683}});
-  filled_rect(*this, 80, 145, 1000, 669);
+  phrase_page(*this, 81, 683, 145, 669);
   for (int n = 1; n <= 12; ++n) {
     canvas_image(*this, "image_" + std::to_string(n + 4) + ".png", 240 + 200 * ((n - 1) % 4), row_y(n) + 10);
     canvas_text(*this, kCells[n - 1].number_x, row_y(n), std::to_string(n), semibold(16), colour::kText);
@@ -44,7 +44,7 @@ Window11::Window11(const tk::Widget& parent, app::MainApplication& controller)
   draw_words();
   canvas_text(*this, 406, 205, "Save your backup phrase", semibold(24), colour::kText);
   canvas_image(*this, "image_17.png", 539, 265);
-  button_1 = show_button(*this, "button_1.png", {344, 558, 392, 56}, "Window12", {.state = "disabled"});
+  button_1 = show_button(*this, "button_1.png", {344, 558, 392, 56}, "Window12", disabled_action());
   canvas_image(*this, "image_18.png", 540, 75);
   button_2 = image_button(*this, "button_2.png", {493, 520, 89, 14}, [this] { copy_to_clipboard(); });
   after(timings().continue_delay_ms, [this] { change_button(); });
@@ -64,7 +64,7 @@ void Window11::draw_words() {
 void Window11::copy_to_clipboard() { tk::clipboard_set(interp(), mnemonic); }
 
 void Window11::change_button() {
-  button_1.configure({{"-image", load_images("button_4.png").name()}, {"-state", "normal"}});
+  set_action(*this, button_1, "button_4.png", "normal");
 }
 
 void Window11::notice(std::string_view what) {

@@ -3,7 +3,9 @@
 #include "app/main_application.h"
 #include "engine/engine.h"
 #include "screens/onboarding/registration.h"
-#include "screens/onboarding/word_cell.h"
+#include "screens/onboarding/live_check.h"
+#include "screens/onboarding/phrase_page.h"
+#include "screens/onboarding/action_button.h"
 #include "screens/recipes.h"
 
 namespace corvelle::screens {
@@ -24,9 +26,7 @@ std::string box_file(std::size_t cell) { return "image_" + std::to_string(cell +
 Window12::Window12(const tk::Widget& parent, app::MainApplication& controller)
     : Screen(parent, controller, "assets/build1_frame10") {
   create_canvas();
-  canvas_images(*this, {{"image_1.png", 40, 360}, {"image_2.png", 1040, 360}, {"image_3.png", 540, 101},
-                        {"image_4.png", 540, 616}});
-  filled_rect(*this, 80, 179, 1000, 539);
+  phrase_page(*this, 101, 616, 179, 539);
   for (std::size_t cell = 0; cell < kAsked.size(); ++cell) {
     const FormField f = word_cell(*this, {box_file(cell), 240.0 + 200 * cell, 369, "entry_" + std::to_string(cell + 1) + ".png",
                                           std::to_string(kAsked[cell].index + 1), kAsked[cell].number_x});
@@ -36,14 +36,11 @@ Window12::Window12(const tk::Widget& parent, app::MainApplication& controller)
   canvas_text(*this, 405, 239, "Enter your backup phrase", semibold(24), colour::kText);
   canvas_image(*this, "image_9.png", 539, 289);
   button_1 = image_button(*this, "button_1.png", {344, 433, 392, 56}, [this] { create(); },
-                          {.state = "disabled", .bg = colour::kPanel});
+                          disabled_action());
   canvas_image(*this, "image_10.png", 540, 75);
   // Below the Create button, inside the card.
   error_text = message_line(*this, 344, 499);
-  for (const auto& e : entries) {
-    bind(e, "<KeyRelease>", [this](const tk::Event&) { check_entries(); });
-    on_text_change(e, [this] { check_entries(); });
-  }
+  for (const auto& e : entries) live_check(*this, e, [this] { check_entries(); });
 }
 
 bool Window12::check_entries() {
@@ -63,9 +60,9 @@ bool Window12::check_entries() {
     all_right = all_right && right;
   }
   if (all_right) {
-    button_1.configure({{"-image", load_images("button_2.png").name()}, {"-state", "normal"}});
+    set_action(*this, button_1, "button_2.png", "normal");
   } else {
-    button_1.configure({{"-image", load_images("button_1.png").name()}, {"-state", "disabled"}});
+    set_action(*this, button_1, "button_1.png", "disabled");
   }
   return all_right;
 }

@@ -4,6 +4,7 @@
 
 #include "app/main_application.h"
 #include "engine/engine.h"
+#include "screens/onboarding/live_check.h"
 #include "screens/onboarding/password_rating.h"
 #include "screens/onboarding/registration.h"
 #include "screens/onboarding/registration_page.h"
@@ -54,9 +55,7 @@ Window6::Window6(const tk::Widget& parent, app::MainApplication& controller)
   registration_page(*this, 691, "Account password", 441);
   canvas_text(*this, 340, 450, "Password", medium(12), colour::kLabel);
   entry_1 = form_field(*this, {"image_7.png", 540, 502}, "entry_1.png", {353, 474, 294, 54}, {.password = true}).entry;
-  bind(entry_1, "<KeyRelease>", [this](const tk::Event&) { check_password_strength(); });
-  // A paste with the mouse changes the text without any key release.
-  on_text_change(entry_1, [this] { check_password_strength(); });
+  live_check(*this, entry_1, [this] { check_password_strength(); });
   info_button(*this, "button_1.png", {705, 493, 18, 18},
               "Enter your account password.\nPssword must contain 1 numeric character\nor upper case letter");
   button_2 = eye_button(*this, kEye, {675, 493, 18, 18}, [this] { show_password(); });

@@ -6,7 +6,9 @@
 #include "app/main_application.h"
 #include "engine/engine.h"
 #include "screens/onboarding/registration.h"
-#include "screens/onboarding/word_cell.h"
+#include "screens/onboarding/live_check.h"
+#include "screens/onboarding/phrase_page.h"
+#include "screens/onboarding/action_button.h"
 #include "screens/recipes.h"
 
 namespace corvelle::screens {
@@ -35,9 +37,7 @@ std::string join_words(const std::vector<std::string>& texts) {
 Window8::Window8(const tk::Widget& parent, app::MainApplication& controller)
     : Screen(parent, controller, "assets/build1_frame2") {
   create_canvas();
-  canvas_images(*this, {{"image_1.png", 40, 360}, {"image_2.png", 1040, 360}, {"image_3.png", 540, 81},
-                        {"image_4.png", 540, 659}});
-  filled_rect(*this, 80, 145, 1000, 669);
+  phrase_page(*this, 81, 659, 145, 669);
   for (int n = 1; n <= 12; ++n) {
     const int row = (n - 1) / 4, column = (n - 1) % 4;
     entries.push_back(word_cell(*this, {"image_" + std::to_string(n + 4) + ".png", 240.0 + 200 * column,
@@ -48,21 +48,18 @@ Window8::Window8(const tk::Widget& parent, app::MainApplication& controller)
   canvas_text(*this, 404, 205, "Enter your backup phrase", semibold(24), colour::kText);
   canvas_image(*this, "image_17.png", 539, 255);
   button_1 = image_button(*this, "button_1.png", {344, 548, 392, 56}, [this] { recover(); },
-                          {.state = "disabled", .bg = colour::kPanel});
+                          disabled_action());
   canvas_image(*this, "image_18.png", 540, 75);
   // Below the Recover button, clear of the error picture.
   error_text = message_line(*this, 344, 614);
-  for (const auto& e : entries) {
-    bind(e, "<KeyRelease>", [this](const tk::Event&) { check_entries(); });
-    on_text_change(e, [this] { check_entries(); });
-  }
+  for (const auto& e : entries) live_check(*this, e, [this] { check_entries(); });
 }
 
 void Window8::check_entries() {
   if (all_filled(entry_texts(entries))) {
-    button_1.configure({{"-image", load_images("button_2.png").name()}, {"-state", "active"}});
+    set_action(*this, button_1, "button_2.png", "active");
   } else {
-    button_1.configure({{"-image", load_images("button_1.png").name()}, {"-state", "disabled"}});
+    set_action(*this, button_1, "button_1.png", "disabled");
   }
 }
 
@@ -77,9 +74,14 @@ void Window8::recover() {
     image_19 = canvas_image(*this, "image_19.png", 540, 517);
     return;
   }
-  if (!save_registration(*this, error_text)) return;
+  if (!save_registration(*this, error_text)) {
+    // The words were right this time: the picture that said otherwise would only mislead beside the message.
+    if (image_19) image_19->remove();
+    image_19.reset();
+    return;
+  }
   for (const auto& e : entries) e.set("");
-  button_1.configure({{"-image", load_images("button_1.png").name()}, {"-state", "disabled"}});
+  set_action(*this, button_1, "button_1.png", "disabled");
   controller().show_frame("Window13");
 }
 
