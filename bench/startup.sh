@@ -113,19 +113,24 @@ for line in open(sys.argv[1]):
     kind, *pairs = line.split()
     rows.setdefault(kind, []).append({k: float(v) for k, v in (p.split("=") for p in pairs)})
 
-def median(kind, key):
-    values = [r[key] for r in rows.get(kind, []) if r.get(key, -1) >= 0]
-    return statistics.median(values) if values else None
+def values(kind, key):
+    return sorted(r[key] for r in rows.get(kind, []) if r.get(key, -1) >= 0)
 
+def figure(kind, key, scale=1.0):
+    v = [x / scale for x in values(kind, key)]
+    return "%.1f (%.1f-%.1f)" % (statistics.median(v), v[0], v[-1])
+
+print("median (lowest-highest) of the runs that showed their picture")
+print("%-10s %-26s %-26s %s" % ("", "exec to window mapped ms", "exec to sign-in drawn ms", "peak RSS MiB"))
 for kind in ("wallet", "baseline"):
     failed = sum(1 for r in rows[kind] if r["shown_ms"] < 0)
     if failed == len(rows[kind]):
         sys.exit("%s: no run showed its picture (see the programs' output above)" % kind)
-    print("%-9s exec to window mapped %7.1f ms   to sign-in picture drawn %7.1f ms   peak RSS %7.1f MiB%s" % (
-        kind, median(kind, "map_ms"), median(kind, "shown_ms"), median(kind, "hwm_kb") / 1024,
+    print("%-10s %-26s %-26s %s%s" % (
+        kind, figure(kind, "map_ms"), figure(kind, "shown_ms"), figure(kind, "hwm_kb", 1024),
         "   (%d runs never showed it)" % failed if failed else ""))
-w, b = median("wallet", "shown_ms"), median("baseline", "shown_ms")
-print("wallet / baseline (drawn): %.2f   difference %.1f ms" % (w / b, w - b))
+w, b = statistics.median(values("wallet", "shown_ms")), statistics.median(values("baseline", "shown_ms"))
+print("wallet / baseline (medians, drawn): %.2f   difference %.1f ms" % (w / b, w - b))
 s = rows["signed_in"][0]
 if s.get("then_status") == 0:
     print("peak RSS after signing in (dashboard drawn and settled): %.1f MiB" % (s["then_hwm_kb"] / 1024))
