@@ -91,14 +91,21 @@ fi
 [ -s "$work/wallet.raw" ] || { echo "the wallet's sign-in screen did not settle; its output:" >&2; tail "$log" >&2; exit 1; }
 [ -s "$images" ] || { echo "found no PNG files the wallet loads" >&2; exit 1; }
 baseline=(wish "$root/bench/startup_baseline.tcl" "$images")
-measure --capture "$work/baseline.raw" -- "${baseline[@]}" >/dev/null ||
-  { echo "the bare Tk program's window did not settle:" >&2; tail "$log" >&2; exit 1; }
+# The same program with no pictures: what Tk's own start costs.
+: >"$work/no-images.txt"
+tk_only=(wish "$root/bench/startup_baseline.tcl" "$work/no-images.txt")
+for kind in baseline tk_only; do
+  declare -n command=$kind
+  measure --capture "$work/$kind.raw" -- "${command[@]}" >/dev/null ||
+    { echo "the bare Tk program's window did not settle:" >&2; tail "$log" >&2; exit 1; }
+done
 
 echo "start-up: $runs runs each, $(wc -l <"$images") PNG files, $(nproc) processors, load average $(cut -d' ' -f1-3 /proc/loadavg)"
 results=$work/results.txt
 for i in $(seq 1 "$runs"); do
   echo "wallet $(measure --reference "$work/wallet.raw" -- "$program")" >>"$results"
   echo "baseline $(measure --reference "$work/baseline.raw" -- "${baseline[@]}")" >>"$results"
+  echo "tk_only $(measure --reference "$work/tk_only.raw" -- "${tk_only[@]}")" >>"$results"
 done
 # Signing in: the funded account's wallet entry, then the picture settles.
 echo "signed_in $(measure --reference "$work/wallet.raw" --timeout 120 --then "$root/bench/startup_sign_in.sh" \
@@ -122,7 +129,7 @@ def figure(kind, key, scale=1.0):
 
 print("median (lowest-highest) of the runs that showed their picture")
 print("%-10s %-26s %-26s %s" % ("", "exec to window mapped ms", "exec to sign-in drawn ms", "peak RSS MiB"))
-for kind in ("wallet", "baseline"):
+for kind in ("wallet", "baseline", "tk_only"):
     failed = sum(1 for r in rows[kind] if r["shown_ms"] < 0)
     if failed == len(rows[kind]):
         sys.exit("%s: no run showed its picture (see the programs' output above)" % kind)

@@ -2,7 +2,7 @@
 # resizable), one canvas, and every PNG file the wallet loads at start-up, read into photo images and drawn.
 # No engine, no screens, no fonts: what start-up costs with Tk and the artwork alone.
 #
-#   wish startup_baseline.tcl LIST      # LIST: a file with one PNG path a line
+#   wish startup_baseline.tcl LIST      # LIST: a file with one PNG path a line (empty: Tk alone)
 wm withdraw .
 wm title . Corvelle
 wm geometry . 1080x720
@@ -13,6 +13,7 @@ pack .c
 set list [open [lindex $argv 0]]
 set x 0
 foreach path [split [string trim [read $list]] \n] {
+  if {$path eq ""} continue
   set image [image create photo -file $path]
   # Side by side in a band across the window, so every picture is drawn at least in part.
   .c create image $x 0 -anchor nw -image $image
