@@ -127,7 +127,8 @@ declare -A SCREEN=(
   [restore]=392x56+344+548     # the Recover button
   [created]=312x56+384+507     # the button of the wallet-created page
 )
-# The canvas of the screen on view: the toplevel's wrapper, ".", the screens' container, the screen.
+# The screen on view is three levels below the top-level window (Tk's wrapper): ".", the screens' container,
+# the screen's frame.
 SCREEN_DEPTH=3
 
 win=
@@ -187,6 +188,8 @@ stop_program() {
   kill "$app_pid"
   wait "$app_pid" 2>/dev/null || true
   app_pid=
+  # The next run must not find this run's window still on the server.
+  xdo_wait_for xdo_window_gone "$win" || fail "the window outlived its program"
 }
 
 # From the sign-in screen through the introduction pages, the user name, password and confirmation screens to

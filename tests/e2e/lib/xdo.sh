@@ -91,14 +91,19 @@ xdo_window_origin() {
   xwininfo -id "$1" | awk '/Absolute upper-left X:/ {x = $NF} /Absolute upper-left Y:/ {y = $NF} END {print x, y}'
 }
 
-# Types text into whatever has the keyboard focus, as key presses of the X test extension.
+# Types text into whatever has the keyboard focus, as key presses of the X test extension. The text goes
+# through a pipe, not the command line, where other processes could read a password.
 xdo_type() {
-  xdotool type --delay 5 -- "$1"
+  printf '%s' "$1" | xdotool type --delay 5 --file -
 }
 
 # Presses keys by their keysym names (Tab, BackSpace, ctrl+a ...).
 xdo_key() {
   xdotool key --delay 5 -- "$@"
+}
+
+xdo_window_gone() {
+  ! xwininfo -id "$1" >/dev/null 2>&1
 }
 
 xdo_viewable() {
