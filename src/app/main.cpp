@@ -20,10 +20,21 @@ corvelle::app::Timings timings_from_environment() {
 }
 
 // Screenshots and scripted runs may start on another screen: CORVELLE_START_SCREEN=<key>. A signed-in screen
-// needs the signed-in screens built first.
-void show_start_screen(corvelle::app::MainApplication& app) {
+// needs the signed-in screens built first, for the user CORVELLE_START_USER names; that user's password must
+// come with it (CORVELLE_START_PASSWORD), exactly as the sign-in screen would ask for it.
+void show_start_screen(corvelle::app::MainApplication& app, corvelle::engine::Engine& engine) {
   const char* key = std::getenv("CORVELLE_START_SCREEN");
   if (!key || !*key) return;
+  const char* user = std::getenv("CORVELLE_START_USER");
+  if (user && *user) {
+    const char* password = std::getenv("CORVELLE_START_PASSWORD");
+    const auto profiles = engine.load_user_data();
+    const auto profile = profiles.find(user);
+    if (!password || !profile || profile->password != password) {
+      throw std::runtime_error("CORVELLE_START_USER needs that user's password in CORVELLE_START_PASSWORD");
+    }
+    engine.set_log_username(user);
+  }
   if (!app.frame(key) && !app.add_frames()) throw std::runtime_error("cannot build the signed-in screens");
   app.show_frame(key);
 }
@@ -38,7 +49,7 @@ int main() {
     corvelle::tk::Interp interp;
     corvelle::app::MainApplication app(interp, &engine, timings_from_environment(),
                                        corvelle::screens::program_screens());
-    show_start_screen(app);
+    show_start_screen(app, engine);
     app.run();
     return 0;
   } catch (const std::exception& e) {

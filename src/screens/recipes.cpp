@@ -38,7 +38,11 @@ tk::CanvasText message_line(Screen& s, double x, double y) {
 
 tk::Button image_button(Screen& s, const std::string& file, const Place& at, std::function<void()> command,
                         const ButtonLook& look) {
-  const tk::Photo& photo = s.load_images(file);
+  return image_button(s, s.load_images(file), at, std::move(command), look);
+}
+
+tk::Button image_button(Screen& s, const tk::Photo& photo, const Place& at, std::function<void()> command,
+                        const ButtonLook& look) {
   tk::Options options = {{"-image", photo.name()},
                          {"-borderwidth", 0},
                          {"-highlightbackground", look.beneath},
@@ -50,6 +54,35 @@ tk::Button image_button(Screen& s, const std::string& file, const Place& at, std
   tk::Button b = tk::Button::create(s.canvas(), options);
   b.place(at.x, at.y, at.width, at.height);
   return b;
+}
+
+ButtonLook disabled_action() { return {.state = "disabled", .bg = colour::kDisabledBody}; }
+
+void set_action(Screen& s, const tk::Button& button, const std::string& picture, std::string_view state) {
+  auto loaded = s.images.find(picture);
+  button.set_image(loaded != s.images.end() ? loaded->second : s.load_images(picture));
+  button.configure({{"-state", state}, {"-bg", state == "disabled" ? colour::kDisabledBody : colour::kPanel}});
+}
+
+std::string disabled_picture(const std::string& file) {
+  const auto dot = file.rfind('.');
+  return dot == std::string::npos ? file + "_2" : file.substr(0, dot) + "_2" + file.substr(dot);
+}
+
+void set_action_state(Screen& s, const tk::Button& button, const std::string& file, bool enabled) {
+  set_action(s, button, enabled ? file : disabled_picture(file), enabled ? "normal" : "disabled");
+}
+
+void live_check(Screen& s, const tk::Entry& entry, std::function<void()> check) {
+  s.bind(entry, "<KeyRelease>", [check](const tk::Event&) { check(); });
+  s.on_text_change(entry, std::move(check));
+}
+
+void live_check_user_edits(Screen& s, const tk::Entry& entry, std::function<void()> check, tk::Timer& deferred) {
+  s.bind(entry, "<KeyRelease>", [check](const tk::Event&) { check(); });
+  for (const char* paste : {"<<Paste>>", "<<PasteSelection>>"}) {
+    s.bind(entry, paste, [check, &deferred](const tk::Event&) { deferred.start(0, check); });
+  }
 }
 
 tk::Button show_button(Screen& s, const std::string& file, const Place& at, std::string key,
@@ -92,18 +125,20 @@ void show_normal_frame(Screen& s, const tk::CanvasImage& frame, const std::strin
   frame.set_image(s.images.at(normal_file));
 }
 
-void make_placeholder(Screen& s, const tk::Entry& entry, std::string placeholder) {
+void make_placeholder(Screen& s, const tk::Entry& entry, std::string placeholder, bool mask_typing) {
   entry.insert(0, placeholder);
-  s.bind(entry, "<FocusIn>", [entry, placeholder](const tk::Event&) {
+  s.bind(entry, "<FocusIn>", [entry, placeholder, mask_typing](const tk::Event&) {
     if (entry.get() == placeholder) {
       entry.erase(0, "end");
       entry.configure({{"-fg", "white"}});
+      if (mask_typing) entry.configure({{"-show", "*"}});
     }
   });
-  s.bind(entry, "<FocusOut>", [entry, placeholder](const tk::Event&) {
+  s.bind(entry, "<FocusOut>", [entry, placeholder, mask_typing](const tk::Event&) {
     if (entry.get().empty()) {
       entry.insert(0, placeholder);
       entry.configure({{"-fg", "gray"}});
+      if (mask_typing) entry.configure({{"-show", ""}});
     }
   });
 }
@@ -127,7 +162,7 @@ void show_masked_icon(Screen& s, const tk::Button& eye, const EyeIcons& icons) {
 void toggle_masking(Screen& s, const tk::Entry& entry, const tk::Button& eye, const EyeIcons& icons) {
   if (entry.cget("-show").str() == "*") {
     entry.configure({{"-show", ""}});
-    eye.set_image(s.load_images(icons.plain));
+    eye.set_image(icons.reload_plain ? s.load_images(icons.plain) : s.images.at(icons.plain));
   } else {
     entry.configure({{"-show", "*"}});
     show_masked_icon(s, eye, icons);

@@ -23,6 +23,7 @@ inline constexpr const char* kLabel = "#464646";
 inline constexpr const char* kText = "#FFFFFF";
 inline constexpr const char* kError = "#D03939";
 inline constexpr const char* kGreen = "#1ACD8D";
+inline constexpr const char* kDisabledBody = "#242424";  // body of a disabled action button's picture
 }  // namespace colour
 
 // Type, requested by family name at a size in pixels.
@@ -69,6 +70,29 @@ struct ButtonLook {
 // command empty: an inert button, drawn the same, a click does nothing.
 tk::Button image_button(Screen& s, const std::string& file, const Place& at, std::function<void()> command,
                         const ButtonLook& look = {});
+// The same showing a photo the screen loaded before, for buttons that share one image.
+tk::Button image_button(Screen& s, const tk::Photo& photo, const Place& at, std::function<void()> command,
+                        const ButtonLook& look = {});
+// Action buttons that start disabled or change state. A disabled one shows its own disabled picture on a
+// background of that picture's body colour (colour::kDisabledBody): Tk draws a stipple in the background colour
+// over a disabled image button, which then falls into the body unseen and only dims the label. In any other state
+// the button is back on the panel colour (its picture covers the background then).
+// The look of a button that starts disabled; its picture is the screen's to choose.
+ButtonLook disabled_action();
+// Shows `picture` (the one the screen holds under that name, loaded now if it holds none) with `state` ("normal",
+// "active" or "disabled") and the background that goes with the state.
+void set_action(Screen& s, const tk::Button& button, const std::string& picture, std::string_view state);
+// For buttons whose disabled picture is the file's own, named with "_2" before ".png": enabled shows file.
+std::string disabled_picture(const std::string& file);
+void set_action_state(Screen& s, const tk::Button& button, const std::string& file, bool enabled);
+
+// A live check of a form entry: check runs on every key release in the entry, whatever the key, and on every
+// other change of the entry's text, since a paste with the mouse changes it without any key release.
+void live_check(Screen& s, const tk::Entry& entry, std::function<void()> check);
+// The same for a form that edits its own entries (placeholders that come and go, a reset) and must not be judged
+// for that: only the user's edits run the check, a key release at once, a paste (<<Paste>>, <<PasteSelection>>)
+// through `deferred` once the pasted text is in.
+void live_check_user_edits(Screen& s, const tk::Entry& entry, std::function<void()> check, tk::Timer& deferred);
 // A button whose command asks the shell to show the screen `key`, and nothing else.
 tk::Button show_button(Screen& s, const std::string& file, const Place& at, std::string key,
                        const ButtonLook& look = {});
@@ -96,14 +120,19 @@ void show_normal_frame(Screen& s, const tk::CanvasImage& frame, const std::strin
 
 // Placeholder entry: inserts the placeholder now and binds <FocusIn> (the placeholder goes, text turns white)
 // and <FocusOut> (an empty entry gets the placeholder again, grey). The check looks at the text alone.
-void make_placeholder(Screen& s, const tk::Entry& entry, std::string placeholder);
+// With mask_typing, a password field whose placeholder reads plainly: focus-in also masks ("*") what is typed
+// next, and focus-out unmasks the placeholder it puts back.
+void make_placeholder(Screen& s, const tk::Entry& entry, std::string placeholder, bool mask_typing = false);
 
 // Eye button of a password entry: masked shows masked_icon, plain shows plain_icon. Some screens load the
 // masked icon again on every swap, others give back the one loaded at construction (reload_masked false).
+// Several eye buttons sharing one plain icon must not reload it (reload_plain false): a reload replaces the photo
+// in images, and the buttons still showing the old one would go blank.
 struct EyeIcons {
   std::string plain;
   std::string masked = "button_2.png";
   bool reload_masked = true;
+  bool reload_plain = true;
 };
 // The 18x18 button showing the masked icon; command is the screen's show_password.
 tk::Button eye_button(Screen& s, const EyeIcons& icons, const Place& at, std::function<void()> show_password);

@@ -2,6 +2,16 @@
 // its place in the building order; the class name is the screen's key.
 #include "screens/registry.h"
 
+#include "screens/account/main_window_h.h"
+#include "screens/account/main_window_set.h"
+#include "screens/account/main_window_set1.h"
+#include "screens/account/main_window_set2.h"
+#include "screens/account/main_window_set3.h"
+#include "screens/wallet/main_window.h"
+#include "screens/wallet/main_window_send.h"
+#include "screens/wallet/main_window_send1.h"
+#include "screens/wallet/main_window_send2.h"
+#include "screens/wallet/main_window_send3.h"
 #include "screens/onboarding/window.h"
 #include "screens/onboarding/window10.h"
 #include "screens/onboarding/window11.h"
@@ -31,7 +41,18 @@ app::ScreenRegistry program_screens() {
   // Built by add_frames at every wallet entry, in this order: MainWindow, MainWindowSet, MainWindowSet1,
   // MainWindowH, MainWindowSend, MainWindowSend1, MainWindowSend2, MainWindowSet2, MainWindowSend3,
   // MainWindowSet3.
-  r.signed_in = {};
+  r.signed_in = {
+      CORVELLE_SCREEN(MainWindow),
+      CORVELLE_SCREEN(MainWindowSet),
+      CORVELLE_SCREEN(MainWindowSet1),
+      CORVELLE_SCREEN(MainWindowH),
+      CORVELLE_SCREEN(MainWindowSend),
+      CORVELLE_SCREEN(MainWindowSend1),
+      CORVELLE_SCREEN(MainWindowSend2),
+      CORVELLE_SCREEN(MainWindowSet2),
+      CORVELLE_SCREEN(MainWindowSend3),
+      CORVELLE_SCREEN(MainWindowSet3),
+  };
   return r;
 }
 

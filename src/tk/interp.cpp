@@ -43,6 +43,12 @@ Interp::Interp() : life_(std::make_shared<int>(0)) {
     // The application's name gives the root window its class "Corvelle".
     Tcl_SetVar2Ex(interp_, "argv0", nullptr, Obj("corvelle").get(), TCL_GLOBAL_ONLY);
     if (Tk_Init(interp_) != TCL_OK) throw TclError("Tk did not start: " + result_text(interp_));
+    // Widgets given no font (entries, the token selector and its list, tooltips, history rows) use Tk's named
+    // default fonts, whose family on X11 is fontconfig's "sans-serif" (DejaVu Sans here): wider than, and unlike,
+    // the type of the canvas texts and the artwork. They take the screens' regular face; sizes stay Tk's.
+    for (const char* named : {"TkDefaultFont", "TkTextFont"}) {
+      call("font", "configure", named, "-family", requested_font_families().front().family);
+    }
     call("namespace", "eval", "::corvelle", "");
     Tcl_CreateObjCommand(interp_, "::corvelle::bgerror", bgerror_command, nullptr, nullptr);
     // Tk's own handler opens a dialog; this program writes such failures to standard error instead.

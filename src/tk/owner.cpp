@@ -147,6 +147,12 @@ Timer& Owner::after(int milliseconds, std::function<void()> fn) {
   return *own_timers_.back();
 }
 
+Timer& Owner::when_idle(std::function<void()> fn) {
+  own_timers_.push_back(std::make_unique<Timer>(*this));
+  own_timers_.back()->start_idle(std::move(fn));
+  return *own_timers_.back();
+}
+
 void Owner::release() {
   released_ = true;
   std::vector<Timer*> timers(timers_.begin(), timers_.end());
@@ -213,9 +219,19 @@ void Timer::start(int milliseconds, std::function<void()> fn) {
   token_ = Tcl_CreateTimerHandler(std::max(0, milliseconds), &Timer::fire, this);
 }
 
+void Timer::start_idle(std::function<void()> fn) {
+  cancel();
+  if (owner_->life_.expired()) return;
+  fn_ = std::move(fn);
+  idle_ = true;
+  Tcl_DoWhenIdle(&Timer::fire_idle, this);
+}
+
 void Timer::cancel() {
   if (token_) Tcl_DeleteTimerHandler(token_);
+  if (idle_) Tcl_CancelIdleCall(&Timer::fire_idle, this);
   token_ = nullptr;
+  idle_ = false;
   fn_ = nullptr;
 }
 
@@ -225,6 +241,18 @@ void Timer::fire(void* client_data) {
   // The timer (and its owner) may be destroyed by fn; nothing of *t is used after this line.
   std::function<void()> fn = std::move(t->fn_);
   t->fn_ = nullptr;
+  run(std::move(fn));
+}
+
+void Timer::fire_idle(void* client_data) {
+  auto* t = static_cast<Timer*>(client_data);
+  t->idle_ = false;
+  std::function<void()> fn = std::move(t->fn_);
+  t->fn_ = nullptr;
+  run(std::move(fn));
+}
+
+void Timer::run(std::function<void()> fn) {
   try {
     if (fn) fn();
   } catch (const std::exception& e) {

@@ -67,6 +67,9 @@ class Owner {
 
   // A one-shot timer that lives as long as this owner (for timers nobody needs to cancel by hand).
   Timer& after(int milliseconds, std::function<void()> fn);
+  // fn runs once the event loop has nothing else to do: after every event already waiting (a click that came in
+  // while a handler blocked, say) has been handled.
+  Timer& when_idle(std::function<void()> fn);
 
   // Keeps an object (a tooltip, say) until the owner is released.
   template <class T>
@@ -116,14 +119,19 @@ class Timer {
 
   // Runs fn once after the given time; starting again first cancels a pending run.
   void start(int milliseconds, std::function<void()> fn);
+  // Runs fn once when the event loop is next idle; starting again first cancels a pending run.
+  void start_idle(std::function<void()> fn);
   void cancel();
-  bool pending() const { return token_ != nullptr; }
+  bool pending() const { return token_ != nullptr || idle_; }
 
  private:
   friend class Owner;
   static void fire(void* client_data);
+  static void fire_idle(void* client_data);
+  static void run(std::function<void()> fn);
   Owner* owner_;
   Tcl_TimerToken token_ = nullptr;
+  bool idle_ = false;
   std::function<void()> fn_;
 };
 

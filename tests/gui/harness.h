@@ -1,6 +1,6 @@
 #pragma once
-// GUI tests run in-process on the test run's Xvfb (ctest fixture "xvfb"): a real Tk interpreter, driven through
-// Tcl the way a user would drive the window (events, clicks, typing), with the event loop run until what the
+// GUI tests run in-process on an Xvfb of their own process (support/private_display.h): a real Tk
+// interpreter, driven through Tcl the way a user would drive the window (events, clicks, typing), with the event loop run until what the
 // test waits for has happened. Timer lengths come from app::Timings, so tests pass short ones instead of sleeping.
 //
 //   Gui gui;                                              // interpreter on the test display
@@ -30,17 +30,9 @@
 #include "tk/owner.h"
 #include "tk/toolkit.h"
 #include "tk/widget.h"
+#include "support/private_display.h"
 
 namespace corvelle::test {
-
-// Points DISPLAY at the Xvfb that the "xvfb" fixture started.
-inline void use_test_display() {
-  auto file = testenv_dir() / "xvfb" / "display";
-  std::string display = read_text(file);
-  while (!display.empty() && (display.back() == '\n' || display.back() == ' ')) display.pop_back();
-  ASSERT_FALSE(display.empty()) << "no display in " << file;
-  setenv("DISPLAY", display.c_str(), 1);
-}
 
 // Words for `event generate`.
 struct At {
@@ -50,7 +42,7 @@ struct At {
 class Gui {
  public:
   Gui() {
-    use_test_display();
+    use_private_display();
     interp_ = std::make_unique<tk::Interp>();
   }
 
@@ -235,7 +227,7 @@ inline app::ScreenRegistry fake_registry(Probe& probe) {
 
 // The key of the screen the user sees: the registered screen highest in the container's stacking order (the
 // screens are siblings in one grid cell, so the top one covers the others). Tk's order is used rather than the
-// X server's because the tests share one display and their windows overlap.
+// X server's, which also sees windows that are not the shell's.
 inline std::string visible(Gui& gui, const app::MainApplication& app) {
   gui.settle();
   auto children = app.container().children();
@@ -247,6 +239,20 @@ inline std::string visible(Gui& gui, const app::MainApplication& app) {
     return "(" + *it + ")";
   }
   return "(none)";
+}
+
+// The widget a user's click at a point of a screen's canvas (canvas pixels) lands on: the topmost widget placed
+// over that point, else the canvas itself. Found from Tk's own geometry, not the X server's, for the same reason.
+inline tk::Widget widget_over(Gui& gui, const screens::Screen& s, double x, double y) {
+  gui.settle();
+  const auto children = s.canvas().children();
+  for (auto it = children.rbegin(); it != children.rend(); ++it) {
+    tk::Widget w(gui.interp(), *it);
+    if (!w.is_mapped()) continue;
+    const int wx = w.winfo("x").to_int(), wy = w.winfo("y").to_int();
+    if (x >= wx && x < wx + w.width() && y >= wy && y < wy + w.height()) return w;
+  }
+  return s.canvas();
 }
 
 }  // namespace corvelle::test

@@ -141,7 +141,7 @@ TEST(PasswordStep, TheMeterRatesEveryChange) {
     w.entry_1.set(c.text);
     gui.key_release(w.entry_1, "a");
     gui.settle();
-    EXPECT_EQ(meter(w), c.shows) << "'" << c.text << "'";
+    EXPECT_EQ(meter(w), c.shows) << "case " << (&c - cases);
   }
 }
 
@@ -169,7 +169,7 @@ TEST(PasswordStep, NextRefusesEmptyAndWeakAndAcceptsTheRest) {
   gui.type(w.entry_1, "  xyz");  // "Abc1  xyz"
   w.button_4.invoke();
   gui.settle();
-  EXPECT_EQ(t.engine.get_password(), "Abc1  xyz");
+  EXPECT_TRUE(t.engine.get_password() == "Abc1  xyz");
   EXPECT_EQ(t.visible(), "Window6_2");
   EXPECT_EQ(w.text.text(), "");
   EXPECT_EQ(w.entry_1.cget("-show").str(), "*");
@@ -178,7 +178,7 @@ TEST(PasswordStep, NextRefusesEmptyAndWeakAndAcceptsTheRest) {
   // Back from the confirmation finds the masked password, the bars of its rating and no message; Next takes
   // the same password again.
   t.app.show_frame("Window6");
-  EXPECT_EQ(w.entry_1.get(), "Abc1  xyz");
+  EXPECT_TRUE(w.entry_1.get() == "Abc1  xyz");
   EXPECT_EQ(w.rectangle.cget("-fill").str(), "#1ACD8D");
   w.button_4.invoke();
   EXPECT_EQ(t.visible(), "Window6_2");
@@ -245,9 +245,9 @@ TEST(ConfirmationStep, OnlyTheExactPasswordMatches) {
     Gui gui;
     Confirmation c(gui);
     c.next(typed);
-    EXPECT_TRUE(c.red()) << "'" << typed << "'";
+    EXPECT_TRUE(c.red());
     EXPECT_EQ(c.t.visible(), "Window6_2");
-    EXPECT_EQ(c.w.entry_1.get(), typed);
+    EXPECT_TRUE(c.w.entry_1.get() == typed);
   }
 }
 

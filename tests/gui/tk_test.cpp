@@ -343,5 +343,19 @@ TEST(TkLayer, RequestedFamiliesDrawInInterDisplayAtTheirOwnWeights) {
   EXPECT_LT(widths[1], widths[2]);
 }
 
+// Entries, the token selector and tooltips are given no font: they must still draw in the screens' face, not in
+// fontconfig's default sans.
+TEST(TkLayer, WidgetsWithoutAFontDrawInTheScreensRegularFace) {
+  Gui gui;
+  const std::string screens_face =
+      gui.tcl("font", "actual", tk::font(tk::requested_font_families().front().family, 12), "-family").str();
+  tk::Entry entry = tk::Entry::create(gui.root());
+  tk::Canvas canvas = tk::Canvas::create(gui.root());
+  tk::CanvasText text = canvas.create_text(0, 0, {{"-text", "0x52908400098527886E0F"}});
+  EXPECT_EQ(gui.tcl("font", "actual", entry.cget("-font"), "-family").str(), screens_face);
+  EXPECT_EQ(gui.tcl("font", "actual", text.cget("-font"), "-family").str(), screens_face);
+  EXPECT_EQ(gui.tcl("font", "actual", "TkDefaultFont", "-family").str(), screens_face) << "tooltip labels";
+}
+
 }  // namespace
 }  // namespace corvelle::test

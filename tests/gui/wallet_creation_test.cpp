@@ -34,6 +34,8 @@ void register_name_and_password(Onboarding& t, const std::string& name, const st
 // Makes the next save fail: a data file the key does not open is never written over.
 void break_store(Onboarding& t) { std::ofstream(t.data / "user_data.json", std::ios::trunc) << "not a token"; }
 
+// Phrases and passwords are compared without printing them: a failing test shows no wallet's words.
+
 // ---- Recovery-phrase page -------------------------------------------------------------------------------
 
 TEST(PhrasePage, ShowsTheEnginesNewWalletInPhraseOrderAndCopiesIt) {
@@ -41,19 +43,19 @@ TEST(PhrasePage, ShowsTheEnginesNewWalletInPhraseOrderAndCopiesIt) {
   Onboarding t(gui);
   auto& page = t.screen<screens::Window11>("Window11");
   ASSERT_TRUE(t.engine.get_mnemonic().has_value());
-  EXPECT_EQ(page.mnemonic, *t.engine.get_mnemonic());
+  EXPECT_TRUE(page.mnemonic == *t.engine.get_mnemonic());
   const auto words = split(page.mnemonic);
   ASSERT_EQ(words.size(), 12u);
   for (int n = 1; n <= 12; ++n) {
     const auto& text = page.word_texts[n - 1];
-    EXPECT_EQ(text.text(), words[n - 1]);
+    EXPECT_TRUE(text.text() == words[n - 1]) << "word " << n;
     const auto at = text.coords();
     EXPECT_EQ(at[1], 342 + 60 * ((n - 1) / 4)) << "word " << n << " in row " << (n - 1) / 4;
     EXPECT_EQ(at[0], std::vector<double>({189, 388, 588, 789})[(n - 1) % 4]) << "word " << n;
   }
   t.app.show_frame("Window11");
   t.click_at(493 + 44, 520 + 7);
-  EXPECT_EQ(gui.clipboard(), page.mnemonic);
+  EXPECT_TRUE(gui.clipboard() == page.mnemonic) << "the clipboard holds the phrase exactly";
   EXPECT_EQ(t.visible(), "Window11");
 }
 
@@ -126,7 +128,7 @@ TEST(BackupCheck, CreateSavesTheRegistrationThenShowsTheWalletCreatedPage) {
   const auto* saved = users.find("frank");
   ASSERT_NE(saved, nullptr);
   EXPECT_EQ(saved->password, "Frank1234");
-  EXPECT_EQ(saved->mnemonic, phrase);
+  EXPECT_TRUE(saved->mnemonic == phrase);
   EXPECT_EQ(saved->address, address);
 }
 
@@ -141,7 +143,7 @@ TEST(BackupCheck, AFailedSaveStaysWithAMessageAndCanBeTriedAgain) {
   EXPECT_EQ(c.w.error_text.cget("-fill").str(), "#D03939");
   EXPECT_EQ(c.marks(), "XXXX");
   EXPECT_EQ(c.create_button(), "normal button_2.png");
-  EXPECT_EQ(c.t.engine.get_mnemonic().has_value(), true) << "the unsaved wallet is kept";
+  EXPECT_TRUE(c.t.engine.get_mnemonic().has_value()) << "the unsaved wallet is kept";
 
   std::filesystem::remove(c.t.data / "user_data.json");
   c.w.button_1.invoke();
@@ -217,7 +219,7 @@ TEST(RestoreScreen, ARefusedPhraseShowsTheErrorPictureAndKeepsTheWords) {
     EXPECT_EQ(Onboarding::shows(r.w, *r.w.image_19), "image_19.png");
     EXPECT_EQ(r.w.entries[bad.cell].get(), bad.text);
     EXPECT_EQ(r.t.visible(), "Window8");
-    EXPECT_EQ(r.t.engine.get_mnemonic(), before) << "a refused phrase changes no wallet";
+    EXPECT_TRUE(r.t.engine.get_mnemonic() == before) << "a refused phrase changes no wallet";
   }
   EXPECT_FALSE(std::filesystem::exists(r.t.data / "user_data.json"));
 
@@ -307,9 +309,9 @@ TEST(Registrations, EachNewWalletIsFreshAndNothingTypedIsLeftBehind) {
 
   // The second registration: the phrase page shows another wallet, the check asks for its words.
   const std::string second = phrase_page.mnemonic;
-  EXPECT_NE(second, first);
-  EXPECT_EQ(c.t.engine.get_mnemonic(), second);
-  EXPECT_EQ(phrase_page.word_texts[0].text(), split(second)[0]);
+  EXPECT_TRUE(second != first);
+  EXPECT_TRUE(c.t.engine.get_mnemonic() == second);
+  EXPECT_TRUE(phrase_page.word_texts[0].text() == split(second)[0]);
   register_name_and_password(c.t, "ivan", "Ivan12345");
   c.t.app.show_frame("Window12");
   const auto old_words = c.words;
@@ -321,8 +323,8 @@ TEST(Registrations, EachNewWalletIsFreshAndNothingTypedIsLeftBehind) {
   const auto users = c.t.engine.load_user_data();
   ASSERT_NE(users.find("frank"), nullptr);
   ASSERT_NE(users.find("ivan"), nullptr);
-  EXPECT_EQ(users.find("frank")->mnemonic, first);
-  EXPECT_EQ(users.find("ivan")->mnemonic, second);
+  EXPECT_TRUE(users.find("frank")->mnemonic == first);
+  EXPECT_TRUE(users.find("ivan")->mnemonic == second);
   EXPECT_NE(users.find("frank")->address, users.find("ivan")->address);
 }
 

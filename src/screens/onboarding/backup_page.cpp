@@ -1,6 +1,5 @@
 #include "screens/onboarding/backup_page.h"
 
-#include "screens/onboarding/action_button.h"
 #include "screens/recipes.h"
 
 namespace corvelle::screens {

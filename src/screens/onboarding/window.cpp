@@ -59,7 +59,8 @@ Window::Window(const tk::Widget& parent, app::MainApplication& controller)
   entry_2 = field_entry(*this, password, {.password = true});
   button_4 = image_button(*this, "button_4.png", {340, 505, 400, 56}, [this] { login(); });
   canvas_image(*this, "image_9.png", 540, 75);
-  const ButtonLook on_page{.beneath = colour::kPage};
+  ButtonLook on_page;
+  on_page.beneath = colour::kPage;
   image_button(*this, "button_5.png", {341, 644, 69, 32}, [this] { open_help(); }, on_page);
   app::MainApplication& shell = controller;
   image_button(*this, "button_6.png", {668, 644, 70, 32}, [&shell] { shell.close_app(); }, on_page);

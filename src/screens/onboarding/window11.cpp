@@ -9,7 +9,6 @@
 #include "engine/engine.h"
 #include "screens/onboarding/phrase_page.h"
 #include "screens/onboarding/registration.h"
-#include "screens/onboarding/action_button.h"
 #include "screens/recipes.h"
 #include "tk/toolkit.h"
 

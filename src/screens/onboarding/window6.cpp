@@ -4,7 +4,6 @@
 
 #include "app/main_application.h"
 #include "engine/engine.h"
-#include "screens/onboarding/live_check.h"
 #include "screens/onboarding/password_rating.h"
 #include "screens/onboarding/registration.h"
 #include "screens/onboarding/registration_page.h"

@@ -5,10 +5,8 @@
 
 #include "app/main_application.h"
 #include "engine/engine.h"
-#include "screens/onboarding/registration.h"
-#include "screens/onboarding/live_check.h"
 #include "screens/onboarding/phrase_page.h"
-#include "screens/onboarding/action_button.h"
+#include "screens/onboarding/registration.h"
 #include "screens/recipes.h"
 
 namespace corvelle::screens {

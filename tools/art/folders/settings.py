@@ -10,6 +10,9 @@ SIDE_BAR = {
 }
 SECRETS_TAB_H = 39      # the secrets tab is two pixels higher on the gate and the secrets screen
 VALUE_H = 40            # box around the address, the key and the phrase
+# The phrase's twelve words with their separators are wider than the line left of the copy and eye buttons, so
+# the screen wraps them onto two lines; its box is taller to hold both (its top stays clear of the label above).
+PHRASE_H = 52
 masked, plain = eye_icons()
 frame = field_frame(FIELD_W, FIELD_H)
 red_frame = field_frame(FIELD_W, FIELD_H, red=True)
@@ -92,7 +95,7 @@ FOLDERS = {
         **side_bar("Settings", {**SIDE_BAR, "header": "image_11.png"}),
         "image_7.png": field_frame(464, VALUE_H),     # address
         "image_8.png": field_frame(464, VALUE_H),     # private key
-        "image_9.png": field_frame(636, VALUE_H),     # recovery phrase
+        "image_9.png": field_frame(636, PHRASE_H),    # recovery phrase (two lines)
         "image_10.png": warning(),
         "button_6.png": small_icon("copy"),
         "button_9.png": small_icon("copy"),

@@ -1,0 +1,69 @@
+#pragma once
+// The Ether transfer form: the available balance with its dollar value, an amount, a recipient, the fee of the
+// transfer on the message line, Send, and a refresh of the balance under a cooldown. An amount that leaves too
+// little for the fee is lowered so that one and a half times the fee stays in the wallet.
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "screens/screen.h"
+#include "screens/wallet/transfer_form.h"
+#include "screens/wallet/wallet_engine.h"
+#include "tk/widget.h"
+
+namespace corvelle::screens {
+
+class MainWindowSend : public Screen {
+ public:
+  MainWindowSend(const tk::Widget& parent, app::MainApplication& controller);
+
+  // Empties the form and reads the Ether price and balance again; nothing while the cooldown runs.
+  void refresh();
+  void enable_button();
+  // Judges the form as the entries hold it now: recipient, amount, fee and Send.
+  void check();
+  // The amount entry's validation: the text it would hold after an edit.
+  bool on_validate_input(const std::string& P) const;
+  // Sends what the form shows, then the Ether sent page.
+  void send_ethereum();
+  // Leave the form (it is emptied behind the raised screen).
+  void open_MainWindow();
+  void open_MainWindowSend1();
+  void open_MainWindowH();
+  void open_MainWindowSet();
+  void log_out();
+
+  // The accepted recipient in full (EIP-55), kept until another one is accepted.
+  const std::optional<std::string>& address() const { return recipient_->address(); }
+  // The fee estimate last made, with what it was made for.
+  const std::optional<FeeQuote>& fee() const { return fee_.held(); }
+  bool sending() const { return sending_; }
+
+  engine::EtherBalance eth_balance;
+  tk::CanvasText eth_balance_text;
+  tk::Entry entry_1;  // amount
+  SendButton button_6;  // Send
+  tk::Entry entry_2;  // recipient
+  MessageLine estimated_gas_text;
+  tk::Button button_11;  // refresh
+  bool button_disabled = false;
+
+ private:
+  struct Ready {
+    std::string to, amount;
+    std::uint64_t gas;
+  };
+  void open(const char* key);
+  void write_available(const engine::Price& price);
+  void disable_send();
+
+  std::shared_ptr<WalletEngine> engine_;
+  std::optional<RecipientField> recipient_;
+  FeeCache fee_;
+  std::optional<Ready> ready_;  // what Send submits while the form is valid
+  bool checking_ = false;
+  bool sending_ = false;
+};
+
+}  // namespace corvelle::screens

@@ -1,0 +1,263 @@
+#include "screens/wallet/main_window_send1.h"
+
+#include <algorithm>
+#include <exception>
+#include <iostream>
+
+#include "app/main_application.h"
+#include "app/timings.h"
+#include "eth/units.h"
+#include "screens/chrome.h"
+#include "screens/recipes.h"
+#include "screens/wallet/number_text.h"
+#include "tk/toolkit.h"
+
+namespace corvelle::screens {
+namespace {
+
+// What a token choice reads and shows: the contracts whose balances add up to the balance shown (USDT also
+// counts a second contract; fee estimates and transfers use the first one only) and the token's icon.
+struct TokenChoice {
+  std::vector<std::string> contracts;
+  const char* icon;
+};
+
+const std::map<std::string, TokenChoice>& choices() {
+  static const std::map<std::string, TokenChoice> table = {
+      {"Tether (USDT)",
+       {{"0xdac17f958d2ee523a2206206994597c13d831ec7", "0x9ccfbc0615b7485ad956f54a3b727f7eefcad1ec"},
+        "image_14.png"}},
+      {"USDC (USDC)", {{"0xa0b86991c6218b36c1d19d4a2e9eb0ce3606eb48"}, "image_17.png"}},
+      {"Uniswap (UNI)", {{"0x1f9840a85d5af5bf1d1762f925bdaddc4201f984"}, "image_16.png"}},
+      {"True USD (TUSD)", {{"0x0000000000085d4780b73119b644ae5ecd22b376"}, "image_15.png"}},
+      {"Wrapped BTC (WBTC)", {{"0x2260fac5e5542a773aa44fbcfedf7c193bc2c599"}, "image_12.png"}},
+      {"SHIBA INU (SHIB)", {{"0x95ad61b0a150d79219dcf64e1e6cc01f0b64c4ce"}, "image_18.png"}},
+      {"Chainlink Token (LINK)", {{"0x514910771af9ca656af840dff83e8264ecf986ca"}, "image_13.png"}},
+  };
+  return table;
+}
+
+const char* const kFirstToken = "USDC (USDC)";
+
+// Two balances of one token held in two contracts, added exactly.
+engine::TokenBalance add(const engine::TokenBalance& a, const engine::TokenBalance& b) {
+  if (!a.read) return b;
+  if (!b.read) return a;
+  const unsigned d = std::max(a.decimals, b.decimals);
+  auto scaled = [d](const engine::TokenBalance& t) {
+    return t.units * boost::multiprecision::pow(eth::uint256(10), d - t.decimals);
+  };
+  return engine::TokenBalance{true, scaled(a) + scaled(b), d};
+}
+
+// The balance as the number itself, in its shortest form; a balance that could not be read shows 0.
+std::string balance_text(const engine::TokenBalance& b) { return b.read ? shortest(b.whole()) : "0"; }
+
+}  // namespace
+
+const std::vector<std::string>& MainWindowSend1::selector_values() {
+  static const std::vector<std::string> values = {"Tether (USDT)",      "USDC (USDC)",      "Uniswap (UNI)",
+                                                  "True USD (TUSD)",    "Wrapped BTC (WBTC)", "SHIBA INU (SHIB)",
+                                                  "Chainlink Token (LINK)"};
+  return values;
+}
+
+const std::map<std::string, std::string>& MainWindowSend1::tokens() {
+  static const std::map<std::string, std::string> table = [] {
+    std::map<std::string, std::string> t;
+    for (const auto& [name, choice] : choices()) t[name] = choice.contracts.front();
+    return t;
+  }();
+  return table;
+}
+
+MainWindowSend1::MainWindowSend1(const tk::Widget& parent, app::MainApplication& controller)
+    : Screen(parent, controller, "assets/frame4"), engine_(wallet_engine_for(controller)) {
+  create_canvas();
+  canvas_images(*this, {{"image_1.png", 682, 638}, {"image_2.png", 682, 31}, {"image_3.png", 307, 309},
+                        {"image_4.png", 1063, 309}});
+  SideBarArt art{"button_1.png", "image_5.png", "image_6.png", "button_2.png", "button_3.png", "button_4.png",
+                 "button_5.png"};
+  side_bar(*this, art, Section::Send);
+  canvas_image(*this, "image_7.png", 150, 75);  // header image
+  content_panel(*this, 572);
+  canvas_image(*this, "image_8.png", 690, 211);  // token field
+  image_14 = canvas_image(*this, choices().at(kFirstToken).icon, 556, 211);
+  transfer_labels(*this);
+  available = form_text(*this, 595, 319, "", colour::kGreen);
+
+  TransferFields fields = transfer_fields(*this, "button_7.png", [this] { send_erc20_token(); },
+                                          [this](const std::string& p) { return on_validate_input(p); });
+  entry_1 = fields.amount;
+  button_7 = fields.send;
+  entry_2 = fields.recipient;
+  recipient_.emplace(entry_2);
+  app::MainApplication& shell = controller;
+  tab_pair(*this, "button_8.png", [&shell] { shell.show_frame("MainWindowSend"); }, "button_9.png", {});
+  button_11 = balance_refresh_button(*this, [this] { refresh(); });
+  button_disabled = false;
+  for (const tk::Entry& e : {entry_1, entry_2}) live_check(*this, e, [this] { check(); });
+  estimated_gas_text = MessageLine(form_text(*this, 540, 419, "", colour::kGreen));
+
+  erc20_token_balance = engine_->get_balance_erc20(tokens().at(kFirstToken));
+  available.set_text(balance_text(erc20_token_balance));
+  try {
+    eth_balance = engine_->get_balance();
+  } catch (const std::exception&) {
+    eth_balance = {};
+  }
+  for (const char* icon : {"image_12.png", "image_13.png", "image_14.png", "image_15.png", "image_16.png",
+                           "image_17.png", "image_18.png"}) {
+    load_images(icon);
+  }
+  // Loading the icons again replaced the first one; show the copy that is kept.
+  image_14.set_image(images.at(choices().at(kFirstToken).icon));
+  style_selector();
+  const std::vector<tk::Obj> values(selector_values().begin(), selector_values().end());
+  dropdown = tk::Combobox::create(
+      canvas(), {{"-values", tk::Obj::list(values)}, {"-state", "readonly"}, {"-style", "TCombobox"}});
+  dropdown.place(584, 192, 257, 39);
+  dropdown.current(1);
+  bind(dropdown, "<<ComboboxSelected>>", [this](const tk::Event&) { on_combobox_select(); });
+}
+
+void MainWindowSend1::style_selector() {
+  tk::Interp& tcl = interp();
+  // The themed-widget theme and the option database are the whole program's: the selector is the only themed
+  // widget, and the history screen built before this one chose another theme.
+  tk::theme_use(tcl, "classic");
+  tk::option_add(tcl, "*TCombobox*Listbox*Background", "#121212");
+  tk::option_add(tcl, "*TCombobox*Listbox*Foreground", "grey");
+  tk::option_add(tcl, "*TCombobox*Listbox*selectBackground", "white");
+  tk::option_add(tcl, "*TCombobox*Listbox*selectForeground", "#121212");
+  tcl.call("ttk::style", "configure", "TCombobox", "-highlightbackground", "#121212");
+  tcl.call("ttk::style", "configure", "TCombobox", "-bordercolor", "#121212", "-borderwidth", 0, "-highlightcolor",
+           "#121212", "-fieldbackground", "#121212", "-selectborderwidth", 0);
+  auto readonly = [](const char* colour) { return tk::Obj::list({"readonly", colour}); };
+  tcl.call("ttk::style", "map", "TCombobox", "-fieldbackground", readonly("#121212"), "-selectbackground",
+           readonly("#121212"), "-selectforeground", readonly("white"), "-background", readonly("white"),
+           "-foreground", readonly("white"), "-lightcolor", readonly("#121212"), "-darkcolor", readonly("#121212"));
+  tcl.call("ttk::style", "map", "TCombobox", "-arrowcolor",
+           tk::Obj::list({"pressed", "#121212", "active", "#121212"}));
+  load_images("button_10.png");
+  try {
+    // The element joins the theme for the rest of the run; the first screen built makes it, from a picture that
+    // lives as long as the shell (this screen may go, in a wallet entry that fails after it was built).
+    tk::Photo arrow = tk::Photo::load(tcl, relative_to_assets("button_10.png"));
+    tk::element_create_image(tcl, "TCombobox.downarrow", arrow);
+    controller().adopt(std::make_unique<tk::Photo>(std::move(arrow)));
+  } catch (const std::exception&) {
+    std::cout << "er" << std::endl;
+  }
+  // A flat field with the image arrow at its right edge and the value in the rest.
+  using tk::Obj;
+  Obj textarea = Obj::list({"Combobox.textarea", "-sticky", "nsew", "-border", "0"});
+  Obj children = Obj::list({"TCombobox.downarrow", "-side", "right", "-sticky", "ns", "Combobox.padding", "-expand",
+                            "1", "-sticky", "nsew", "-children", textarea});
+  tcl.call("ttk::style", "layout", "TCombobox",
+           Obj::list({"Combobox.field", "-sticky", "nsew", "-children", children}));
+}
+
+void MainWindowSend1::read_token_balance(const std::string& token) {
+  engine::TokenBalance total;
+  for (const std::string& contract : choices().at(token).contracts) {
+    total = add(total, engine_->get_balance_erc20(contract));
+  }
+  erc20_token_balance = total;
+  available.set_text(balance_text(erc20_token_balance));
+}
+
+bool MainWindowSend1::on_validate_input(const std::string& P) const {
+  return amount_allowed(P, erc20_token_balance.decimals, erc20_token_balance.units);
+}
+
+void MainWindowSend1::disable_send() {
+  ready_.reset();
+  button_7.set_enabled(false);
+}
+
+void MainWindowSend1::check() {
+  Reentry guard(checking_);
+  if (guard.busy()) return;
+  ready_.reset();
+  const unsigned decimals = erc20_token_balance.decimals;
+  auto judged = judge_recipient_and_amount(*recipient_, *engine_, entry_1, decimals, estimated_gas_text, button_7);
+  if (!judged) return;
+  const std::string to = judged->to;
+  const eth::uint256 amount = judged->amount;
+  const std::string contract = tokens().at(dropdown.get());
+  const FeeQuote* q = fee_.get(*engine_, to, amount, decimals, contract);
+  if (!q) {
+    estimated_gas_text.show(kFeeEstimateFailed, colour::kError);
+    disable_send();
+    return;
+  }
+  if (q->estimate.fee_wei > eth_balance.wei) {
+    estimated_gas_text.show("ETH balance is too low", colour::kError);
+    disable_send();
+    return;
+  }
+  estimated_gas_text.show(q->text, colour::kGreen);
+  button_7.set_enabled(true);
+  ready_ = Ready{to, eth::format_units(amount, decimals), contract, q->estimate.gas};
+}
+
+void MainWindowSend1::send_erc20_token() {
+  if (sending_) return;
+  check();
+  if (!ready_) return;
+  const Ready r = *ready_;
+  sending_ = true;
+  button_7.set_enabled(false);
+  try {
+    engine_->send_erc20(r.to, r.amount, r.contract, r.gas);
+  } catch (const std::exception&) {
+    sending_ = false;
+    entry_1.set("");
+    entry_2.set("");
+    estimated_gas_text.show("Error!", colour::kError);
+    return;
+  }
+  // A hash: the transfer is on its way, whatever happens after this.
+  sending_ = false;
+  form_reset();
+  controller().show_frame("MainWindowSend3");
+}
+
+void MainWindowSend1::form_reset() {
+  entry_1.set("");
+  entry_2.set("");
+  estimated_gas_text.set_text("");
+  canvas().focus();
+}
+
+void MainWindowSend1::on_combobox_select() {
+  const std::string token = dropdown.get();
+  entry_1.set("");
+  entry_2.set("");
+  estimated_gas_text.set_text("");
+  fee_.clear();
+  image_14.set_image(images.at(choices().at(token).icon));
+  read_token_balance(token);
+  button_11.set_state("normal");
+  button_disabled = false;
+  eth_balance = engine_->get_balance();
+}
+
+void MainWindowSend1::refresh() {
+  if (button_disabled) return;
+  button_11.set_state("disabled");
+  button_disabled = true;
+  after(timings().refresh_cooldown_ms, [this] { enable_button(); });
+  read_token_balance(dropdown.get());
+  form_reset();
+}
+
+void MainWindowSend1::enable_button() {
+  button_11.set_state("normal");
+  button_disabled = false;
+}
+
+void MainWindowSend1::log_out() { screens::log_out(controller()); }
+
+}  // namespace corvelle::screens

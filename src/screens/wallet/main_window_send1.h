@@ -1,0 +1,75 @@
+#pragma once
+// The token transfer form: a selector of seven tokens with the chosen token's icon and balance, an amount, a
+// recipient, the fee on the message line (it must be covered by the Ether balance), Send, and a refresh of the
+// token balance under a cooldown. Log-out leaves this screen alive and hidden until the next wallet entry.
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "screens/screen.h"
+#include "screens/wallet/transfer_form.h"
+#include "screens/wallet/wallet_engine.h"
+#include "tk/widget.h"
+
+namespace corvelle::screens {
+
+class MainWindowSend1 : public Screen {
+ public:
+  MainWindowSend1(const tk::Widget& parent, app::MainApplication& controller);
+
+  // Reads the chosen token's balance again and empties the form; nothing while the cooldown runs.
+  void refresh();
+  void enable_button();
+  // A choice in the token selector: icon, token balance, Ether balance, empty form and no fee held.
+  void on_combobox_select();
+  // Judges the form as the entries hold it now: recipient, amount, fee and Send.
+  void check();
+  // Sends what the form shows, then the token sent page.
+  void send_erc20_token();
+  // The amount entry's validation: the text it would hold after an edit.
+  bool on_validate_input(const std::string& P) const;
+  void log_out();
+
+  // The selector's values in list order, and the contract of each (display name to contract).
+  static const std::vector<std::string>& selector_values();
+  static const std::map<std::string, std::string>& tokens();
+
+  const std::optional<std::string>& address() const { return recipient_->address(); }
+  const std::optional<FeeQuote>& fee() const { return fee_.held(); }
+  bool sending() const { return sending_; }
+
+  tk::CanvasImage image_14;  // the chosen token's icon
+  tk::CanvasText available;
+  tk::Entry entry_1;    // amount
+  SendButton button_7;  // Send
+  tk::Entry entry_2;    // recipient
+  tk::Button button_11;  // refresh
+  bool button_disabled = false;
+  MessageLine estimated_gas_text;
+  engine::TokenBalance erc20_token_balance;
+  engine::EtherBalance eth_balance;
+  tk::Combobox dropdown;
+
+ private:
+  struct Ready {
+    std::string to, amount, contract;
+    std::uint64_t gas;
+  };
+  void style_selector();
+  // Reads the balance of the chosen token (both USDT contracts for USDT) and shows it.
+  void read_token_balance(const std::string& token);
+  void form_reset();
+  void disable_send();
+
+  std::shared_ptr<WalletEngine> engine_;
+  std::optional<RecipientField> recipient_;
+  FeeCache fee_;
+  std::optional<Ready> ready_;
+  bool checking_ = false;
+  bool sending_ = false;
+};
+
+}  // namespace corvelle::screens

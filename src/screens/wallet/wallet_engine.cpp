@@ -1,0 +1,61 @@
+#include "screens/wallet/wallet_engine.h"
+
+#include "app/main_application.h"
+#include "engine/engine.h"
+
+namespace corvelle::screens {
+namespace {
+
+WalletEngine*& installed() {
+  static WalletEngine* engine = nullptr;
+  return engine;
+}
+
+// The program's engine behind the wallet screens' interface.
+class EngineWallet : public WalletEngine {
+ public:
+  explicit EngineWallet(engine::Engine& e) : e_(e) {}
+
+  engine::Balances get_all() override { return e_.get_all(); }
+  engine::PriceList get_prices_before() override { return e_.get_prices_before(); }
+  engine::Price get_price_eth_before() override { return e_.get_price_eth_before(); }
+  std::string get_log_user_address() override { return e_.get_log_user_address(); }
+  engine::PricesAndBalances get_prices1() override { return e_.get_prices1(); }
+  engine::EtherBalance get_eth_balance_() override { return e_.get_eth_balance_(); }
+  engine::EtherPriceAndBalance get_eth_price_and_balance() override { return e_.get_eth_price_and_balance(); }
+  engine::Price get_current_ether_price() override { return e_.get_current_ether_price(); }
+  engine::FeeEstimate send_eth_etimated_gas(const std::string& to, const std::string& amount) override {
+    return e_.send_eth_etimated_gas(to, amount);
+  }
+  std::string send_eth(const std::string& to, const std::string& amount, std::uint64_t gas) override {
+    return e_.send_eth(to, amount, gas);
+  }
+  engine::TokenBalance get_balance_erc20(const std::string& contract) override {
+    return e_.get_balance_erc20(contract);
+  }
+  engine::EtherBalance get_balance() override { return e_.get_balance(); }
+  engine::FeeEstimate send_erc20_estimated_gas(const std::string& to, const std::string& amount,
+                                               const std::string& contract) override {
+    return e_.send_erc20_estimated_gas(to, amount, contract);
+  }
+  std::string send_erc20(const std::string& to, const std::string& amount, const std::string& contract,
+                         std::uint64_t gas) override {
+    return e_.send_erc20(to, amount, contract, gas);
+  }
+  bool check_address(const std::string& text) override { return engine::Engine::check_address(text); }
+  std::string to_checksum(const std::string& text) override { return engine::Engine::to_checksum(text); }
+
+ private:
+  engine::Engine& e_;
+};
+
+}  // namespace
+
+void install_wallet_engine(WalletEngine* engine) { installed() = engine; }
+
+std::shared_ptr<WalletEngine> wallet_engine_for(app::MainApplication& shell) {
+  if (WalletEngine* e = installed()) return std::shared_ptr<WalletEngine>(e, [](WalletEngine*) {});
+  return std::make_shared<EngineWallet>(shell.engine());
+}
+
+}  // namespace corvelle::screens

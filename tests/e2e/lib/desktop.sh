@@ -1,0 +1,49 @@
+# The desktop side of the end-to-end scripts, sourced by each: an X server of the script's own (so that no other
+# test's window takes its clicks), the program's window, clicks and typing through xdotool, and reading what the
+# window shows through peek.tcl.
+#
+# The sourcing script sets `work` (a temporary folder it owns) and defines `fail MESSAGE`, which reports and
+# exits; it keeps the program's process id in `app_pid`. e2e_cleanup, installed as the EXIT trap, ends the
+# program and the X server and removes `work`.
+
+e2e_lib=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+app_pid=
+xvfb_pid=
+win=
+
+e2e_cleanup() {
+  [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null || true
+  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
+  rm -rf "$work"
+}
+
+# Runs a command until it succeeds, for at most 30 s.
+wait_for() {
+  local deadline=$((SECONDS + 30))
+  until "$@" >/dev/null 2>&1; do
+    [ "$SECONDS" -lt "$deadline" ] || return 1
+    sleep 0.1
+  done
+}
+
+# Starts the X server on a display number it picks itself and exports DISPLAY.
+start_xvfb() {
+  Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$work/displayfd" >"$work/xvfb.log" 2>&1 &
+  xvfb_pid=$!
+  wait_for test -s "$work/displayfd" || fail "Xvfb did not start"
+  export DISPLAY=":$(head -n1 "$work/displayfd")"
+}
+
+# Sets `win` to the program's window once it shows; fails when it does not within 30 s.
+find_window() {
+  win=$(timeout 30 xdotool search --sync --onlyvisible --name '^Corvelle$' | head -n1) && [ -n "$win" ]
+}
+
+click() { xdotool mousemove --sync --window "$win" "$1" "$2" click 1; }
+type_text() { xdotool type --delay 5 -- "$1"; }
+
+# What the window shows (see peek.tcl for the requests). The listings are read whole before matching: with
+# pipefail, a grep -q that leaves early would fail a text it found.
+peek() { tclsh "$e2e_lib/peek.tcl" "$@"; }
+shows() { peek texts | grep -xF -- "$1" >/dev/null; }     # a text of the screen on top
+exists() { peek all-texts | grep -xF -- "$1" >/dev/null; }  # a text of any live screen
