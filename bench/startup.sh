@@ -26,14 +26,17 @@ for f in "$program" "$probe"; do
   [ -x "$f" ] || { echo "no $f: build first (cmake --build $build)" >&2; exit 1; }
 done
 
-. "$root/tests/e2e/lib/xdo.sh"
-
 work=$(mktemp -d)
+fail() {
+  echo "startup: $*" >&2
+  exit 1
+}
+# shellcheck source=../tests/e2e/lib/desktop.sh
+. "$root/tests/e2e/lib/desktop.sh"
 own_devnet=
 cleanup() {
-  xdo_stop_xvfb
   [ -z "$own_devnet" ] || "$root/tools/devnet/stop" "$own_devnet" >/dev/null 2>&1 || true
-  rm -rf "$work"
+  e2e_cleanup
 }
 trap cleanup EXIT
 
@@ -42,33 +45,21 @@ if [ -z "$devnet" ]; then
   devnet=$own_devnet
   "$root/tools/devnet/start" "$devnet" >/dev/null
 fi
-[ -f "$devnet/devnet.env" ] || { echo "no running devnet in $devnet" >&2; exit 1; }
-devnet_value() { sed -n "s/^$1=//p" "$devnet/devnet.env" | head -n1; }
+[ -f "$devnet/devnet.sh" ] || fail "no running devnet in $devnet"
+# shellcheck disable=SC1091
+. "$devnet/devnet.sh"
 
 # A data folder holding one profile: the devnet's funded account 0, signed in by the run after the timed ones.
 data=$work/data
 mkdir -p "$data"
 export BENCH_USER=bench BENCH_PASSWORD=Bench-Startup-1
-(cd "$data" && PHRASE=$(devnet_value TEST_MNEMONIC) KEY=$(devnet_value ACCOUNT_0_KEY) \
-  ADDRESS=$(devnet_value ACCOUNT_0_ADDRESS) /usr/bin/python3 - <<'PY'
-import json
-import os
-
-from cryptography.fernet import Fernet
-
-key = Fernet.generate_key()
-profile = {"password": os.environ["BENCH_PASSWORD"], "mnemonic": os.environ["PHRASE"],
-           "private_key": os.environ["KEY"], "address": os.environ["ADDRESS"], "tokens": {}}
-store = json.dumps({"registered_user": {os.environ["BENCH_USER"]: profile}}).encode()
-for name, content in (("encryption_key.key", key), ("user_data.json", Fernet(key).encrypt(store))):
-    fd = os.open(name, os.O_WRONLY | os.O_CREAT | os.O_TRUNC, 0o600)
-    os.write(fd, content)
-    os.close(fd)
-PY
-)
+(umask 077 && python3 -c 'import json, os, sys; json.dump({"mnemonic": os.environ["TEST_MNEMONIC"],
+  "private_key": os.environ["ACCOUNT_0_KEY"], "address": os.environ["ACCOUNT_0_ADDRESS"]}, open(sys.argv[1], "w"))' \
+  "$work/wallet.json")
+python3 "$root/tests/e2e/lib/store.py" "$data" "$BENCH_USER" "$BENCH_PASSWORD" "$work/wallet.json"
 export CORVELLE_SETTINGS=$devnet/settings.json
 
-xdo_start_xvfb "$work"
+start_xvfb
 xdotool mousemove 1279 799   # off the window: no hover, no tooltip, no focus
 
 # The wallet reads its data files from the working directory: every program below starts in the data folder.

@@ -4,18 +4,21 @@
 # Exit status 0 when signed in, 3 when the sign-in screen stayed (no wallet opened), 1 on other failures.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-. "$root/tests/e2e/lib/xdo.sh"
+work=
+# shellcheck source=../tests/e2e/lib/desktop.sh
+. "$root/tests/e2e/lib/desktop.sh"
 win=$PROBE_WINDOW
-XDO_WATCH_PID=$PROBE_PID
 
-sign_in=$(xdo_visible_node "$win" 3)
-xdo_click "$win" 540 335 && xdo_type "$BENCH_USER"
-xdo_click "$win" 500 434 && xdo_type "$BENCH_PASSWORD"
-xdo_click "$win" 540 533
-left_sign_in() { [ "$(xdo_visible_node "$win" 3)" != "$sign_in" ]; }
-XDO_WAIT_SECONDS=30 xdo_wait_for left_sign_in || exit 3
+click 540 335
+type_text "$BENCH_USER"
+click 500 434
+type_text "$BENCH_PASSWORD"
+click 540 533
+# The sign-in screen draws from build1_frame9; the program answers peek once the wallet entry has returned.
+signed_in() { local folder; folder=$(peek folder) && [ -n "$folder" ] && [ "$folder" != build1_frame9 ]; }
+wait_for signed_in || exit 3
 
-# Settled: two seconds without a change of the picture (balances and prices arrive after the first drawing).
+# Settled: two seconds without a change of the picture (balances and prices may arrive after the first drawing).
 picture() { import -window "$win" rgb:- | md5sum; }
 last=$(picture)
 since=$SECONDS

@@ -1,269 +1,173 @@
 #!/usr/bin/env bash
-# The whole program, driven as a user drives it: the real binary on an X server of its own, talking to the local
-# development network, clicked and typed at with xdotool in a fresh data folder.
-#
-#   1. registers "alice" with a new wallet: user name, a strong password twice, "create new", the two backup
+# Registration in the real program against the local chain, driven with xdotool on an X server of its own (so
+# that no other test's window takes its clicks), in a fresh data folder:
+#   1. "alice" registers with a new wallet: user name, a strong password twice, "create new", the two backup
 #      pages, the recovery words taken through the copy button and the clipboard, Continue once it is enabled,
 #      the four asked words typed back, then the wallet-created page;
-#   2. registers "bob" by restoring the devnet's funded test phrase, typed word by word into the 12 cells;
-#   3. opens user_data.json with python3-cryptography's Fernet and the key file and checks both profiles, their
-#      members and order, and (with ethers) that every address is the EIP-55 address of its phrase and key;
-#   4. signs in as alice with a wrong password and reads "Password or login is wrong!" off the screen; then
-#      leaves through the exit link, which ends the program with status 0.
-#
-# Each registration is a run of its own: the wallet-created page leads only into the wallet, so a new run is
-# how a user comes back to the sign-in screen; the second run also shows that a save keeps the profiles
-# already stored.
-#
-# What is on view is read from the X window tree: Tk stacks the screens as sibling windows and raises the one
-# shown, and each screen's entries and buttons are windows at fixed places, so the topmost screen's layout names
-# it. The message line is a canvas text, not a window: it is compared pixel for pixel with the same text drawn
-# by Tk in the same face (lib/text_reference.sh).
-#
-# The test starts its own Xvfb: GUI tests running beside it on the shared display map windows at the same
-# corner, which would take its clicks and key presses.
-#
-# Run by ctest (label e2e, fixture devnet); by hand: tools/devnet/start build/testenv/devnet, then
-# bash tests/e2e/onboarding.sh. On failure a screenshot is saved under build/e2e-artifacts/.
+#   2. "bob" registers by restoring the devnet's funded test phrase, typed word by word into the 12 cells;
+#   3. user_data.json opens with python3-cryptography's Fernet and the key file and holds both profiles, their
+#      members in order; every address is the EIP-55 address of its phrase and key (checked with ethers), and
+#      bob's is the test phrase's first account;
+#   4. signing in as alice with a wrong password shows "Password or login is wrong!", read twice: as the text
+#      of the sign-in screen (peek.tcl) and as pixels, the screen's message area against the same text drawn
+#      by Tk in the same face and colour (lib/text_reference.sh); then the exit link ends the program with 0.
+# Each registration is a run of its own: the wallet-created page leads only into the wallet, and a new run is
+# how a user comes back to the sign-in screen; the second run also shows that a save keeps the profiles stored.
+# Secrets are never printed: the store's contents go from python to node through a pipe.
 set -euo pipefail
 
-here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
-source_dir=${CORVELLE_SOURCE_DIR:-$(cd "$here/../.." && pwd)}
-binary_dir=${CORVELLE_BINARY_DIR:-$source_dir/build}
-testenv_dir=${CORVELLE_TESTENV_DIR:-$binary_dir/testenv}
-devnet_dir=$testenv_dir/devnet
-program=$binary_dir/src/corvelle
-artifacts=$binary_dir/e2e-artifacts
-
-. "$here/lib/xdo.sh"
-. "$here/lib/text_reference.sh"
-
-# The whole test ends within two minutes, whatever hangs.
-TIME_LIMIT=${ONBOARDING_TIME_LIMIT:-110}
-
-fail() {
-  echo "onboarding: FAIL: $*" >&2
-  exit 1
-}
-step() { echo "onboarding: $*"; }
-
-[ -x "$program" ] || fail "no program at $program (build first)"
-[ -f "$devnet_dir/devnet.env" ] || fail "no devnet in $devnet_dir (tools/devnet/start $devnet_dir)"
-
-# One value of devnet.env (KEY=VALUE lines, nothing quoted).
-devnet_value() {
-  local value
-  value=$(sed -n "s/^$1=//p" "$devnet_dir/devnet.env" | head -n1)
-  [ -n "$value" ] || fail "devnet.env has no $1"
-  printf '%s\n' "$value"
-}
+: "${CORVELLE_SOURCE_DIR:?}" "${CORVELLE_BINARY_DIR:?}" "${CORVELLE_TESTENV_DIR:?}"
+devnet=$CORVELLE_TESTENV_DIR/devnet
+program=$CORVELLE_BINARY_DIR/src/corvelle
+lib=$(cd "$(dirname "$0")/lib" && pwd)
+# shellcheck disable=SC1091
+. "$devnet/devnet.sh"
 
 work=$(mktemp -d)
-data=$work/data
-mkdir -p "$data" "$artifacts"
-app_pid=
-watchdog=
+# shellcheck source=lib/desktop.sh
+. "$lib/desktop.sh"
+# shellcheck source=lib/text_reference.sh
+. "$lib/text_reference.sh"
 
-cleanup() {
-  local status=$?
-  trap - EXIT TERM
-  if [ "$status" -ne 0 ] && [ -n "${DISPLAY:-}" ]; then
-    local shot=$artifacts/onboarding-failure.png
-    if import -window root "$shot" 2>/dev/null; then
-      echo "onboarding: the screen at the failure: $shot" >&2
-    fi
-    for log in "$work"/run*.err; do
-      [ -s "$log" ] && { echo "--- $(basename "$log")"; tail -n 20 "$log"; } >&2
-    done
-  fi
-  if [ -n "$app_pid" ]; then
-    kill "$app_pid" 2>/dev/null || true
-    wait "$app_pid" 2>/dev/null || true
-  fi
-  [ -n "$watchdog" ] && kill "$watchdog" 2>/dev/null || true
-  xdo_stop_xvfb
-  rm -rf "$work"
-  exit "$status"
-}
-trap cleanup EXIT
-trap 'fail "over the time limit of $TIME_LIMIT s"' TERM
+# The whole script ends within two minutes, whatever hangs.
+time_limit=${ONBOARDING_TIME_LIMIT:-110}
 (
   trap 'kill "$sleeper" 2>/dev/null; exit 0' TERM
-  sleep "$TIME_LIMIT" &
+  sleep "$time_limit" &
   sleeper=$!
   wait "$sleeper" && kill -TERM $$
 ) >/dev/null 2>&1 &
 watchdog=$!
+trap 'kill "$watchdog" 2>/dev/null || true; e2e_cleanup' EXIT
+trap 'fail "over the time limit of $time_limit s"' TERM
 
-xdo_start_xvfb "$work"
-# The pointer starts off the window, where it opens no tooltip.
-xdotool mousemove 1279 799
+fail() {
+  echo "FAIL: $*" >&2
+  if [ -n "${DISPLAY:-}" ]; then
+    import -window root "$CORVELLE_TESTENV_DIR/onboarding-failure.png" 2>/dev/null || true
+    echo "  the screen is in $CORVELLE_TESTENV_DIR/onboarding-failure.png" >&2
+  fi
+  for f in "$work"/out.* "$work"/err.*; do
+    [ -s "$f" ] && { echo "  ${f##*/}:"; sed 's/^/    /' "$f"; } >&2
+  done
+  exit 1
+}
+step() { echo "onboarding: $*"; }
 
-settings=$devnet_dir/settings.json
-test_phrase=$(devnet_value TEST_MNEMONIC)
-account_0_address=$(devnet_value ACCOUNT_0_ADDRESS)
-account_0_key=$(devnet_value ACCOUNT_0_KEY)
-read -ra test_words <<<"$test_phrase"
+start_xvfb
+xdotool mousemove 1279 799       # the pointer starts off the window, where it opens no tooltip
+
+data=$work/data
+mkdir -p "$data"
+read -ra test_words <<<"$TEST_MNEMONIC"
 [ "${#test_words[@]}" -eq 12 ] || fail "the devnet's test phrase does not have 12 words"
-
 alice=alice
 alice_password='Corvelle-e2e-7Strong'
 bob=bob
 bob_password='Restored-Wallet-42'
-wrong_password='Corvelle-e2e-7Wrong'
 
-# ---------------------------------------------------------------------------------------------------------
-# Screens, each named by a widget only it places there (WxH+X+Y of the window on the screen's canvas).
-declare -A SCREEN=(
-  [sign_in]=400x56+340+505     # the Sign in button
-  [intro]=194x56+546+509       # Next of the three introduction pages
-  [user_name]=276x54+402+486   # the user name entry
-  [password]=294x54+353+474    # the password entry
-  [confirmation]=294x54+353+486
-  [choice]=404x442+128+163     # the "create new" tile
-  [backup]=24x24+371+495       # the acknowledgement tick of the two backup pages
-  [phrase]=89x14+493+520       # the copy button
-  [check]=392x56+344+433       # the Create wallet button of the backup check
-  [restore]=392x56+344+548     # the Recover button
-  [created]=312x56+384+507     # the button of the wallet-created page
-)
-# The screen on view is three levels below the top-level window (Tk's wrapper): ".", the screens' container,
-# the screen's frame.
-SCREEN_DEPTH=3
+# --- driving the program --------------------------------------------------------------------------------------
 
-win=
-
-visible_screen() { xdo_visible_node "$win" "$SCREEN_DEPTH"; }
-
-# Succeeds when the named screen is on view and, given a window id, is another window than that.
-screen_is() {
-  local node
-  node=$(visible_screen) || return 1
-  [ -z "${2:-}" ] || [ "$node" != "$2" ] || return 1
-  xdo_layout_has "$node" "${SCREEN[$1]}" && printf '%s\n' "$node"
-}
-
-wait_screen() {
-  xdo_wait_for screen_is "$@" >/dev/null || fail "the $1 screen did not show"
-}
-
-# Clicks at (x, y) and waits for the named screen to replace the one on view (another window, so pages that
-# share a layout count as a change).
-click_to() {
-  local x=$1 y=$2 screen=$3 before
-  before=$(visible_screen)
-  xdo_click "$win" "$x" "$y"
-  wait_screen "$screen" "$before"
-}
-
-# Clicks into an entry at (x, y) and types the text.
-type_into() {
-  xdo_click "$win" "$1" "$2"
-  xdo_type "$3"
-}
-
-# An action button's picture: dark while disabled, filled white once enabled.
-looks_enabled() {
-  local mean
-  mean=$(xdo_region_mean "$win" "$1") || return 1
-  awk -v m="$mean" 'BEGIN {exit !(m > 0.5)}'
-}
-
-wait_enabled() {
-  xdo_wait_for looks_enabled "$1" || fail "$2 did not become enabled"
-}
-
-start_program() {
-  local run=$1
-  (cd "$data" && CORVELLE_SETTINGS=$settings CORVELLE_TIMINGS=tooltip=10,continue=300 exec "$program") \
-    >"$work/run$run.out" 2>"$work/run$run.err" &
+run=0
+start_app() {
+  run=$((run + 1))
+  (cd "$data" && CORVELLE_SETTINGS="$devnet/settings.json" CORVELLE_TIMINGS="tooltip=20,continue=300" \
+    exec "$program") >"$work/out.$run" 2>"$work/err.$run" &
   app_pid=$!
-  XDO_WATCH_PID=$app_pid
-  win=$(xdo_wait_window '^Corvelle$') || fail "run $run: the window did not show"
-  wait_screen sign_in
+  find_window || fail "no window (run $run)"
+  wait_for on_screen build1_frame9 || fail "the sign-in screen did not show (run $run)"
 }
-
-stop_program() {
-  XDO_WATCH_PID=
-  kill "$app_pid"
+stop_app() {
+  kill "$app_pid" 2>/dev/null || true
   wait "$app_pid" 2>/dev/null || true
   app_pid=
-  # The next run must not find this run's window still on the server.
-  xdo_wait_for xdo_window_gone "$win" || fail "the window outlived its program"
+  # The next run must not find this run's window.
+  wait_for eval '! xwininfo -id "$win"' || fail "the window outlived its program (run $run)"
 }
+
+# Every screen draws from an artwork folder of its own: the folder names the screen on top.
+on_screen() { [ "$(peek folder)" = "$1" ]; }
+# Clicks at (x, y) and waits for the screen of that folder.
+click_to() {
+  click "$1" "$2"
+  wait_for on_screen "$3" || fail "no screen of $3 after the click at ($1, $2); on top: $(peek folder)"
+}
+type_at() {
+  click "$1" "$2"
+  type_text "$3"
+}
+enabled() { local s; s=$(peek button-state "$1" "$2") && [ -n "$s" ] && [ "$s" != disabled ]; }
 
 # From the sign-in screen through the introduction pages, the user name, password and confirmation screens to
 # the choice between a new and a restored wallet.
 register_up_to_choice() {
-  local name=$1 password=$2
-  click_to 540 660 intro                      # "Create account"
-  click_to 643 537 intro                      # Next: the second page
-  click_to 643 537 intro                      # the third
-  click_to 643 537 user_name
-  type_into 540 513 "$name"
-  click_to 643 612 password
-  type_into 500 501 "$password"
-  # A strong password moves the buttons down to make room for the meter's line.
-  click_to 643 612 confirmation
-  type_into 500 513 "$password"
-  click_to 643 612 choice
+  click_to 540 660 build_frame1  # "Create account"
+  click_to 643 537 build_frame3  # Next
+  click_to 643 537 build_frame2
+  click_to 643 537 build1_frame4
+  type_at 540 513 "$1"
+  click_to 643 612 build1_frame5
+  type_at 500 501 "$2"
+  # A rated password moves Next down, below the meter's line.
+  click_to 643 612 build1_frame11
+  type_at 500 513 "$2"
+  click_to 643 612 build_frame8
 }
 
-# ---------------------------------------------------------------------------------------------------------
-step "run 1: register $alice with a new wallet"
-start_program 1
+# --- 1. a new wallet ------------------------------------------------------------------------------------------
+
+step "run 1: $alice registers with a new wallet"
+start_app
 register_up_to_choice "$alice" "$alice_password"
-click_to 330 384 backup                      # "create new"
-click_to 383 507 backup                      # the tick leads to the page with Continue enabled
-click_to 540 612 phrase                      # Continue
+click_to 330 384 build_frame4    # "create new"
+click_to 383 507 build_frame5    # the acknowledgement tick
+click_to 540 612 build_frame7    # Continue
 
 # The words as a user takes them: the copy button, then the clipboard.
-xdo_click "$win" 537 527
 copied_words() {
-  local text words
-  text=$(xclip -o -selection clipboard) || return 1
-  read -ra words <<<"$text"
-  [ "${#words[@]}" -eq 12 ] && printf '%s\n' "$text"
+  local words
+  timeout 5 xclip -o -selection clipboard >"$work/clip" 2>/dev/null || return 1
+  read -ra words <"$work/clip"
+  [ "${#words[@]}" -eq 12 ]
 }
-new_phrase=$(xdo_wait_for copied_words) || fail "the copy button put no 12 words on the clipboard"
+click 537 527
+wait_for copied_words || fail "the copy button put no 12 words on the clipboard"
+new_phrase=$(cat "$work/clip")
 read -ra new_words <<<"$new_phrase"
 
-wait_enabled 392x56+344+558 "Continue on the recovery-phrase screen"
-click_to 540 586 check
-
-# The backup check asks for words 4, 7, 9 and 12.
+wait_for enabled 344 558 || fail "Continue on the recovery-phrase screen stayed disabled"
+click_to 540 586 build1_frame10
 x=259
-for i in 3 6 8 11; do
-  type_into "$x" 368 "${new_words[$i]}"
+for i in 3 6 8 11; do            # the check asks for words 4, 7, 9 and 12
+  type_at "$x" 368 "${new_words[$i]}"
   x=$((x + 200))
 done
-wait_enabled 392x56+344+433 "Create wallet"
-click_to 540 461 created
-stop_program
-step "run 1: $alice registered"
+wait_for enabled 344 433 || fail "the backup check did not accept the four words"
+click_to 540 461 build_frame6
+stop_app
 
-# ---------------------------------------------------------------------------------------------------------
-step "run 2: register $bob by restoring the devnet's test phrase"
-start_program 2
+# --- 2. a restored wallet -------------------------------------------------------------------------------------
+
+step "run 2: $bob registers by restoring the test phrase"
+start_app
 register_up_to_choice "$bob" "$bob_password"
-click_to 750 384 restore                     # "restore"
+click_to 750 384 build1_frame2   # "restore"
 for n in $(seq 0 11); do
-  type_into $((259 + 200 * (n % 4))) $((334 + 60 * (n / 4))) "${test_words[$n]}"
+  type_at $((259 + 200 * (n % 4))) $((334 + 60 * (n / 4))) "${test_words[$n]}"
 done
-wait_enabled 392x56+344+548 "Recover"
-click_to 540 576 created
-stop_program
-step "run 2: $bob registered"
+wait_for enabled 344 548 || fail "Recover stayed disabled with the 12 words typed"
+click_to 540 576 build_frame6
+stop_app
 
-# ---------------------------------------------------------------------------------------------------------
-step "the store: both profiles, readable with Fernet and the key file"
+# --- 3. the store ---------------------------------------------------------------------------------------------
+
+step "the store holds both profiles"
 for f in encryption_key.key user_data.json; do
   [ "$(stat -c %a "$data/$f")" = 600 ] || fail "$f is not readable by its owner only"
 done
-# The decrypted store goes through a pipe from python to node only; no secret is printed.
 (cd "$data" &&
   ALICE=$alice ALICE_PASSWORD=$alice_password ALICE_PHRASE=$new_phrase BOB=$bob BOB_PASSWORD=$bob_password \
-    BOB_PHRASE=$test_phrase /usr/bin/python3 - <<'PY'
+    /usr/bin/python3 - <<'PY'
 import json
 import os
 import sys
@@ -271,8 +175,7 @@ import sys
 from cryptography.fernet import Fernet
 
 key = open("encryption_key.key", "rb").read()
-token = open("user_data.json", "rb").read()
-store = json.loads(Fernet(key).decrypt(token))
+store = json.loads(Fernet(key).decrypt(open("user_data.json", "rb").read()))
 
 problems = []
 if list(store) != ["registered_user"]:
@@ -280,30 +183,27 @@ if list(store) != ["registered_user"]:
 users = store.get("registered_user", {})
 expected = {
     os.environ["ALICE"]: (os.environ["ALICE_PASSWORD"], os.environ["ALICE_PHRASE"]),
-    os.environ["BOB"]: (os.environ["BOB_PASSWORD"], os.environ["BOB_PHRASE"]),
+    os.environ["BOB"]: (os.environ["BOB_PASSWORD"], os.environ["TEST_MNEMONIC"]),
 }
 if list(users) != list(expected):
     problems.append("the profiles are %s, expected %s in this order" % (list(users), list(expected)))
 for name, (password, phrase) in expected.items():
     profile = users.get(name, {})
-    members = list(profile)
-    if members != ["password", "mnemonic", "private_key", "address", "tokens"]:
-        problems.append("%s's members are %s" % (name, members))
+    if list(profile) != ["password", "mnemonic", "private_key", "address", "tokens"]:
+        problems.append("%s's members are %s" % (name, list(profile)))
     if profile.get("password") != password:
         problems.append("%s's password is not the one typed" % name)
     if profile.get("mnemonic") != phrase:
-        problems.append("%s's recovery phrase is not the one shown or typed" % name)
+        problems.append("%s's recovery phrase is not the one copied or typed" % name)
     if profile.get("tokens") != {}:
         problems.append("%s's tokens are not an empty object" % name)
 for p in problems:
-    print("onboarding: FAIL: " + p, file=sys.stderr)
+    print("FAIL: " + p, file=sys.stderr)
 if problems:
     sys.exit(1)
-# For the address checks: phrase, key and address of each profile, in order.
 json.dump([{k: users[n][k] for k in ("mnemonic", "private_key", "address")} for n in expected], sys.stdout)
 PY
-) | BOB_ADDRESS=$account_0_address BOB_KEY=$account_0_key NODE_PATH=$source_dir/tools/devnet/node_modules \
-  node -e '
+) | NODE_PATH=$CORVELLE_SOURCE_DIR/tools/devnet/node_modules node -e '
 const { ethers } = require("ethers");
 let text = "";
 process.stdin.on("data", (d) => (text += d));
@@ -317,39 +217,37 @@ process.stdin.on("end", () => {
     if (wallet.address !== p.address) problems.push(`${name}: ${p.address} is not the first account of the phrase`);
     if (wallet.privateKey !== p.private_key.toLowerCase()) problems.push(`${name}: the key is not the phrase key`);
   }
-  if (bob.address !== process.env.BOB_ADDRESS) problems.push(`bob: ${bob.address}, expected ${process.env.BOB_ADDRESS}`);
-  if (bob.private_key.toLowerCase() !== process.env.BOB_KEY.toLowerCase()) problems.push("bob: not the test key");
-  for (const p of problems) console.error("onboarding: FAIL: " + p);
-  if (problems.length) process.exit(1);
-  console.log(`onboarding: alice ${alice.address}, bob ${bob.address}`);
+  if (bob.address !== process.env.ACCOUNT_0_ADDRESS) problems.push(`bob: ${bob.address}, not ${process.env.ACCOUNT_0_ADDRESS}`);
+  if (bob.private_key.toLowerCase() !== process.env.ACCOUNT_0_KEY.toLowerCase()) problems.push("bob: not the test key");
+  for (const p of problems) console.error("FAIL: " + p);
+  process.exit(problems.length ? 1 : 0);
 });
 ' || fail "the store does not hold the two registrations"
 
-# ---------------------------------------------------------------------------------------------------------
-step "run 3: sign in as $alice with a wrong password"
-message=(351 469 300x24)                     # where the sign-in screen's message line starts, and its area
-message_area=${message[2]}+${message[0]}+${message[1]}
-reference=$work/wrong-login.png
-text_reference "$reference" "Password or login is wrong!" "SFProDisplay Medium" 12 "#D03939" "#121212" \
-  "${message[2]}" || fail "could not draw the reference text"
-start_program 3
-region_shows "$win" "$message_area" "$reference" && fail "the message shows before any sign-in"
-type_into 540 335 "$alice"
-type_into 500 434 "$wrong_password"
-xdo_click "$win" 540 533                     # Sign in
-XDO_WAIT_SECONDS=10 xdo_wait_for region_shows "$win" "$message_area" "$reference" ||
-  fail "no \"Password or login is wrong!\" under the password (differing pixels:" \
-    "$(region_difference "$win" "$message_area" "$reference"))"
-screen_is sign_in >/dev/null || fail "a wrong password left the sign-in screen"
+# --- 4. a wrong password --------------------------------------------------------------------------------------
+
+step "run 3: a wrong password for $alice"
+message="Password or login is wrong!"
+message_area=300x24+351+469      # the sign-in screen's message line starts at (351, 469)
+text_reference "$work/message.png" "$message" "SFProDisplay Medium" 12 "#D03939" "#121212" 300x24 ||
+  fail "could not draw the reference text"
+start_app
+region_shows "$win" "$message_area" "$work/message.png" && fail "the message shows before any sign-in"
+type_at 540 335 "$alice"
+type_at 500 434 "${alice_password}x"
+click 540 533                    # Sign in
+wait_for shows "$message" || fail "no \"$message\" on the screen on top; it shows: $(peek texts | tr '\n' '|')"
+on_screen build1_frame9 || fail "a wrong password left the sign-in screen"
+wait_for region_shows "$win" "$message_area" "$work/message.png" ||
+  fail "the message area does not show \"$message\" in red: $(region_difference "$win" "$message_area" \
+    "$work/message.png") pixels differ from the reference"
 
 step "run 3: the exit link ends the program with status 0"
-XDO_WATCH_PID=
-xdo_click "$win" 703 660                     # "Exit"
-ended() { ! xdo_running "$app_pid"; }
-xdo_wait_for ended || fail "the exit link did not end the program"
+click 703 660                    # "Exit"
+ended() { [ "$(awk '{print $3}' "/proc/$app_pid/stat" 2>/dev/null)" = Z ] || ! kill -0 "$app_pid" 2>/dev/null; }
+wait_for ended || fail "the exit link did not end the program"
 status=0
 wait "$app_pid" || status=$?
 app_pid=
 [ "$status" -eq 0 ] || fail "the program ended with status $status after the exit link"
-
 step "passed"

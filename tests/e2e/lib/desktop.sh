@@ -39,7 +39,9 @@ find_window() {
   win=$(timeout 30 xdotool search --sync --onlyvisible --name '^Corvelle$' | head -n1) && [ -n "$win" ]
 }
 
-click() { xdotool mousemove --sync --window "$win" "$1" "$2" click 1; }
+# One xdotool call: the move and the click go out on one connection, so the server takes them in that order.
+# (--sync would stall for 15 s whenever the pointer already stands at the place, as for a second Next.)
+click() { xdotool mousemove --window "$win" "$1" "$2" click 1; }
 type_text() { xdotool type --delay 5 -- "$1"; }
 
 # What the window shows (see peek.tcl for the requests). The listings are read whole before matching: with

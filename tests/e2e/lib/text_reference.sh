@@ -1,5 +1,5 @@
-# Reading a line of text off the screen by comparing it with the same text drawn by Tk in the same face.
-# Needs xdo.sh (sourced first) and wish.
+# Reading a line of text off the screen: the window's pixels against the same text drawn by Tk in the same face.
+# Needs DISPLAY, wish, xdotool and ImageMagick.
 
 # Draws TEXT like a canvas text of the program (anchor nw at the top-left corner of a WxH area) and saves that
 # area as a PNG. It is drawn in a window of its own at the bottom left of the screen, below a 1080x720 window at
@@ -15,7 +15,7 @@ text_reference() {
     "$pixels" "$fill" "$background" "$width" "$height" 0 "$y"; }
   pid=$TEXT_REFERENCE_PID
   line=
-  read -r -t "$XDO_TIMEOUT" line <&"${TEXT_REFERENCE[0]}" || true
+  read -r -t 30 line <&"${TEXT_REFERENCE[0]}" || true
   if [ "$line" = ready ]; then
     import -window root -crop "${width}x${height}+0+$y" +repage "$out"
   fi
