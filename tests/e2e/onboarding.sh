@@ -43,13 +43,7 @@ trap 'fail "over the time limit of $time_limit s"' TERM
 
 fail() {
   echo "FAIL: $*" >&2
-  if [ -n "${DISPLAY:-}" ]; then
-    import -window root "$CORVELLE_TESTENV_DIR/onboarding-failure.png" 2>/dev/null || true
-    echo "  the screen is in $CORVELLE_TESTENV_DIR/onboarding-failure.png" >&2
-  fi
-  for f in "$work"/out.* "$work"/err.*; do
-    [ -s "$f" ] && { echo "  ${f##*/}:"; sed 's/^/    /' "$f"; } >&2
-  done
+  e2e_report_failure onboarding
   exit 1
 }
 step() { echo "onboarding: $*"; }
