@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Reading a line of text off the screen: the window's pixels against the same text drawn by Tk in the same face.
 # Needs DISPLAY, wish, xdotool and ImageMagick.
 
@@ -28,11 +29,13 @@ text_reference() {
 # another shape or another colour counts).
 region_difference() {
   local win=$1 geometry=$2 reference=$3
+  # compare writes its count to standard error: that is the answer, its standard output is not.
+  # shellcheck disable=SC2069
   import -window "$win" -crop "$geometry" +repage png:- |
     compare -metric AE -fuzz 10% png:- "$reference" null: 2>&1 >/dev/null || true
 }
 
-# Succeeds when the area shows exactly the picture.
+# Succeeds when no pixel of the area differs from the picture.
 region_shows() {
   [ "$(region_difference "$@")" = 0 ]
 }
