@@ -4,7 +4,6 @@
 # Exit status 0 when signed in, 3 when the sign-in screen stayed (no wallet opened), 1 on other failures.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-work=
 # shellcheck source=../tests/e2e/lib/desktop.sh
 . "$root/tests/e2e/lib/desktop.sh"
 win=$PROBE_WINDOW
