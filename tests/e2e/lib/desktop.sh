@@ -58,7 +58,8 @@ find_window() { wait_for look_for_window; }
 # One xdotool call: the move and the click go out on one connection, so the server takes them in that order.
 # (--sync would stall for 15 s whenever the pointer already stands at the place, as for a second Next.)
 click() { xdotool mousemove --window "$win" "$1" "$2" click 1; }
-type_text() { xdotool type --delay 5 -- "$1"; }
+# The text goes through a pipe, not xdotool's command line, where any process could read a typed password.
+type_text() { printf '%s' "$1" | xdotool type --delay 5 --file -; }
 
 # What the window shows (see peek.tcl for the requests). The listings are read whole before matching: with
 # pipefail, a grep -q that leaves early would fail a text it found.
