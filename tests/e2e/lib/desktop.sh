@@ -17,6 +17,19 @@ e2e_cleanup() {
   rm -rf "$work"
 }
 
+# What a failing script leaves for its reader on standard error: a picture of the whole screen, saved as
+# $CORVELLE_TESTENV_DIR/NAME-failure.png, and the program's output files ($work/out.*, $work/err.*).
+e2e_report_failure() {
+  local shot=$CORVELLE_TESTENV_DIR/$1-failure.png f
+  if [ -n "${DISPLAY:-}" ] && import -window root "$shot" 2>/dev/null; then
+    echo "  the screen is in $shot" >&2
+  fi
+  for f in "$work"/out.* "$work"/err.*; do
+    [ -s "$f" ] && { echo "  ${f##*/}:"; sed 's/^/    /' "$f"; } >&2
+  done
+  return 0
+}
+
 # Runs a command until it succeeds, for at most 30 s.
 wait_for() {
   local deadline=$((SECONDS + 30))
@@ -34,13 +47,19 @@ start_xvfb() {
   export DISPLAY=":$(head -n1 "$work/displayfd")"
 }
 
-# Sets `win` to the program's window once it shows; fails when it does not within 30 s.
-find_window() {
-  win=$(timeout 30 xdotool search --sync --onlyvisible --name '^Corvelle$' | head -n1) && [ -n "$win" ]
+# Sets `win` to the program's window once it shows; fails when it does not within 30 s. Each look is a search
+# of its own with a time limit: one `search --sync` for the whole wait once missed a window that showed (under
+# a loaded parallel test run) and used up the 30 s.
+look_for_window() {
+  win=$(timeout 5 xdotool search --onlyvisible --name '^Corvelle$' 2>/dev/null | head -n1) && [ -n "$win" ]
 }
+find_window() { wait_for look_for_window; }
 
-click() { xdotool mousemove --sync --window "$win" "$1" "$2" click 1; }
-type_text() { xdotool type --delay 5 -- "$1"; }
+# One xdotool call: the move and the click go out on one connection, so the server takes them in that order.
+# (--sync would stall for 15 s whenever the pointer already stands at the place, as for a second Next.)
+click() { xdotool mousemove --window "$win" "$1" "$2" click 1; }
+# The text goes through a pipe, not xdotool's command line, where any process could read a typed password.
+type_text() { printf '%s' "$1" | xdotool type --delay 5 --file -; }
 
 # What the window shows (see peek.tcl for the requests). The listings are read whole before matching: with
 # pipefail, a grep -q that leaves early would fail a text it found.
