@@ -21,13 +21,7 @@ trap e2e_cleanup EXIT
 
 fail() {
   echo "FAIL: $*" >&2
-  if [ -n "$app_pid" ] && [ -n "${DISPLAY:-}" ]; then
-    import -window root "$CORVELLE_TESTENV_DIR/account_screens-failure.png" 2>/dev/null || true
-    echo "  the screen is in $CORVELLE_TESTENV_DIR/account_screens-failure.png" >&2
-  fi
-  for f in "$work"/out.* "$work"/err.*; do
-    [ -s "$f" ] && { echo "  ${f##*/}:"; sed 's/^/    /' "$f"; } >&2
-  done
+  e2e_report_failure account_screens
   exit 1
 }
 
