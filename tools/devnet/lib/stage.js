@@ -56,15 +56,15 @@ class Stage {
   // found in the request target or body), what it does (a canned reply from
   // status/body/json/content_type/headers, a delay, a reset connection) and how
   // many times (`times`, unlimited when absent).
-  addFault(spec) {
-    for (const k of Object.keys(spec)) {
+  addFault(wanted) {
+    for (const k of Object.keys(wanted)) {
       if (!FAULT_FIELDS.includes(k)) throw new Error(`unknown fault field "${k}"`);
     }
-    if (spec.session !== undefined && !this.sessions.has(spec.session)) throw new Error(`unknown session "${spec.session}"`);
-    const canned = spec.status !== undefined || spec.body !== undefined || spec.json !== undefined;
-    if (!canned && !spec.reset && !spec.delay_ms) throw new Error('a fault needs status/body/json, reset or delay_ms');
-    if (spec.body !== undefined && typeof spec.body !== 'string') throw new Error('"body" must be a string');
-    const fault = { id: ++this.faultSeq, ...spec, canned };
+    if (wanted.session !== undefined && !this.sessions.has(wanted.session)) throw new Error(`unknown session "${wanted.session}"`);
+    const canned = wanted.status !== undefined || wanted.body !== undefined || wanted.json !== undefined;
+    if (!canned && !wanted.reset && !wanted.delay_ms) throw new Error('a fault needs status/body/json, reset or delay_ms');
+    if (wanted.body !== undefined && typeof wanted.body !== 'string') throw new Error('"body" must be a string');
+    const fault = { id: ++this.faultSeq, ...wanted, canned };
     this.faults.push(fault);
     return fault;
   }
