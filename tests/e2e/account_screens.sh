@@ -7,17 +7,9 @@
 # What the program writes to standard output and error never carries the password, the key or the phrase.
 set -euo pipefail
 
-: "${CORVELLE_SOURCE_DIR:?}" "${CORVELLE_BINARY_DIR:?}" "${CORVELLE_TESTENV_DIR:?}"
-devnet=$CORVELLE_TESTENV_DIR/devnet
-program=$CORVELLE_BINARY_DIR/src/corvelle
 lib=$(cd "$(dirname "$0")/lib" && pwd)
-# shellcheck disable=SC1091
-. "$devnet/devnet.sh"
-
-work=$(mktemp -d)
 # shellcheck source=lib/desktop.sh
 . "$lib/desktop.sh"
-trap e2e_cleanup EXIT
 
 fail() {
   echo "FAIL: $*" >&2

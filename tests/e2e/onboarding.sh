@@ -16,14 +16,7 @@
 # Secrets are never printed: the store's contents go from python to node through a pipe.
 set -euo pipefail
 
-: "${CORVELLE_SOURCE_DIR:?}" "${CORVELLE_BINARY_DIR:?}" "${CORVELLE_TESTENV_DIR:?}"
-devnet=$CORVELLE_TESTENV_DIR/devnet
-program=$CORVELLE_BINARY_DIR/src/corvelle
 lib=$(cd "$(dirname "$0")/lib" && pwd)
-# shellcheck disable=SC1091
-. "$devnet/devnet.sh"
-
-work=$(mktemp -d)
 # shellcheck source=lib/desktop.sh
 . "$lib/desktop.sh"
 # shellcheck source=lib/text_reference.sh

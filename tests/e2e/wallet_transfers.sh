@@ -7,17 +7,10 @@
 # screen on top, and its texts.
 # CORVELLE_SHOTS=<dir> also saves a picture of each step there.
 set -euo pipefail
-src=${CORVELLE_SOURCE_DIR:?} bin=${CORVELLE_BINARY_DIR:?} testenv=${CORVELLE_TESTENV_DIR:?}
-devnet=$testenv/devnet
-program=$bin/src/corvelle
 shots=${CORVELLE_SHOTS:-}
-[ -x "$program" ] || { echo "no program at $program" >&2; exit 1; }
-. "$devnet/devnet.sh"
-
-work=$(mktemp -d)
 # shellcheck source=lib/desktop.sh
 . "$(dirname "$0")/lib/desktop.sh"
-trap e2e_cleanup EXIT
+src=$CORVELLE_SOURCE_DIR
 fail() {
   echo "FAIL: $*" >&2
   [ -f "$work/app.err" ] && sed 's/^/  program: /' "$work/app.err" >&2

@@ -1,11 +1,19 @@
-# The desktop side of the end-to-end scripts, sourced by each: an X server of the script's own (so that no other
-# test's window takes its clicks), the program's window, clicks and typing through xdotool, and reading what the
-# window shows through peek.tcl.
+# The desktop side of the end-to-end scripts, sourced by each: the run's devnet and program, an X server of the
+# script's own (so that no other test's window takes its clicks), the program's window, clicks and typing
+# through xdotool, and reading what the window shows through peek.tcl.
 #
-# The sourcing script sets `work` (a temporary folder it owns) and defines `fail MESSAGE`, which reports and
-# exits; it keeps the program's process id in `app_pid`. e2e_cleanup, installed as the EXIT trap, ends the
-# program and the X server and removes `work`.
+# Sourcing it reads the devnet's variables (devnet.sh), sets `devnet`, `program` and `work` (a temporary folder)
+# and installs e2e_cleanup as the EXIT trap: it ends the program and the X server and removes `work`. The
+# sourcing script defines `fail MESSAGE`, which reports and exits, and keeps the program's process id in
+# `app_pid`.
 
+: "${CORVELLE_SOURCE_DIR:?}" "${CORVELLE_BINARY_DIR:?}" "${CORVELLE_TESTENV_DIR:?}"
+devnet=$CORVELLE_TESTENV_DIR/devnet
+program=$CORVELLE_BINARY_DIR/src/corvelle
+[ -x "$program" ] || { echo "no program at $program" >&2; exit 1; }
+# shellcheck disable=SC1091
+. "$devnet/devnet.sh"
+work=$(mktemp -d)
 e2e_lib=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 app_pid=
 xvfb_pid=
@@ -16,6 +24,7 @@ e2e_cleanup() {
   [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
   rm -rf "$work"
 }
+trap e2e_cleanup EXIT
 
 # What a failing script leaves for its reader on standard error: a picture of the whole screen, saved as
 # $CORVELLE_TESTENV_DIR/NAME-failure.png, and the program's output files ($work/out.*, $work/err.*).
