@@ -155,6 +155,7 @@ Timer& Owner::when_idle(std::function<void()> fn) {
 
 void Owner::release() {
   released_ = true;
+  alive_.reset();
   std::vector<Timer*> timers(timers_.begin(), timers_.end());
   for (Timer* t : timers) t->cancel();
   // Tooltips and the like first: they may still hold bindings or windows.

@@ -84,6 +84,8 @@ class Owner {
   // own commands.
   void release();
   bool released() const { return released_; }
+  // Holds while the owner is not released: work started for it checks this before answering.
+  std::weak_ptr<void> alive() const { return alive_; }
 
   struct Slot;  // one registered command (defined in owner.cpp)
 
@@ -107,6 +109,7 @@ class Owner {
   std::vector<std::unique_ptr<Timer>> own_timers_;
   std::vector<std::shared_ptr<void>> adopted_;
   bool released_ = false;
+  std::shared_ptr<void> alive_ = std::make_shared<int>(0);
 };
 
 // A one-shot timer of the event loop, cancelled when it is destroyed or its owner is released.

@@ -26,6 +26,7 @@
 #include "engine/engine.h"
 #include "support/paths.h"
 #include "support/store_files.h"
+#include "tk/background.h"
 #include "tk/interp.h"
 #include "tk/owner.h"
 #include "tk/toolkit.h"
@@ -70,6 +71,12 @@ class Gui {
       if (done()) return true;
     }
     return done();
+  }
+
+  // Runs the event loop until every background job (tk/background.h) has answered or been dropped, also jobs
+  // that answers start in turn. The time-out only ends a test that would otherwise hang.
+  bool drain(int timeout_ms = 120000) {
+    return run_until([] { return tk::background_jobs_in_flight() == 0; }, timeout_ms);
   }
 
   // Runs the event loop for this long (timers due in that time fire).

@@ -1,0 +1,119 @@
+#include "tk/background.h"
+
+#include <tcl.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "tk/interp.h"
+
+namespace corvelle::tk {
+namespace {
+
+std::atomic<std::size_t> in_flight{0};
+
+struct Job {
+  std::weak_ptr<void> alive;
+  std::function<void()> work;
+  std::function<void()> deliver;
+  Tcl_ThreadId home;
+};
+
+// The event that carries a finished job back to its thread. Tcl frees the event; the job is ours.
+struct DoneEvent {
+  Tcl_Event header;
+  Job* job;
+};
+
+int deliver_event(Tcl_Event* event, int flags) {
+  // Answers arrive like replies on a socket: `update idletasks` must not run them inside a handler.
+  if (!(flags & TCL_FILE_EVENTS)) return 0;
+  std::unique_ptr<Job> job(reinterpret_cast<DoneEvent*>(event)->job);
+  in_flight.fetch_sub(1);
+  if (job->alive.expired()) return 1;
+  try {
+    job->deliver();
+  } catch (const std::exception& e) {
+    Interp::report_background_error(std::string("background answer: ") + e.what());
+  } catch (...) {
+    Interp::report_background_error("background answer: unknown failure");
+  }
+  return 1;
+}
+
+// Long-lived workers shared by the program; threads start when every one is busy. The pool is never torn
+// down: a job still waiting on the network when the program ends simply dies with it.
+class Workers {
+ public:
+  void run(std::unique_ptr<Job> job) {
+    std::unique_lock lock(mutex_);
+    queue_.push_back(std::move(job));
+    if (idle_ == 0) {
+      std::thread([this] { loop(); }).detach();
+    } else {
+      wake_.notify_one();
+    }
+  }
+
+ private:
+  void loop() {
+    std::unique_lock lock(mutex_);
+    for (;;) {
+      ++idle_;
+      wake_.wait(lock, [this] { return !queue_.empty(); });
+      --idle_;
+      std::unique_ptr<Job> job = std::move(queue_.front());
+      queue_.pop_front();
+      lock.unlock();
+      finish(std::move(job));
+      lock.lock();
+    }
+  }
+
+  static void finish(std::unique_ptr<Job> job) {
+    if (!job->alive.expired()) {
+      job->work();  // catches its own failures
+    }
+    const Tcl_ThreadId home = job->home;
+    auto* event = reinterpret_cast<DoneEvent*>(ckalloc(sizeof(DoneEvent)));
+    event->header.proc = deliver_event;
+    event->header.nextPtr = nullptr;
+    event->job = job.release();
+    Tcl_ThreadQueueEvent(home, &event->header, TCL_QUEUE_TAIL);
+    Tcl_ThreadAlert(home);
+  }
+
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  std::deque<std::unique_ptr<Job>> queue_;
+  std::size_t idle_ = 0;
+};
+
+Workers& workers() {
+  static Workers* pool = new Workers();  // never destroyed: detached threads may outlive main()
+  return *pool;
+}
+
+}  // namespace
+
+namespace detail {
+
+void post_background(std::weak_ptr<void> alive, std::function<void()> work, std::function<void()> deliver) {
+  auto job = std::make_unique<Job>();
+  job->alive = std::move(alive);
+  job->work = std::move(work);
+  job->deliver = std::move(deliver);
+  job->home = Tcl_GetCurrentThread();
+  in_flight.fetch_add(1);
+  workers().run(std::move(job));
+}
+
+}  // namespace detail
+
+std::size_t background_jobs_in_flight() { return in_flight.load(); }
+
+}  // namespace corvelle::tk
