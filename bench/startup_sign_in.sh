@@ -8,13 +8,18 @@ root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 . "$root/tests/e2e/lib/desktop.sh"
 win=$PROBE_WINDOW
 
+# The shipped program answers no send, so the screen on top is told by its pixels: the window's left part,
+# which the sign-in screen fills with decoration only (away from the form, its clicks and tooltips) and the
+# signed-in screens with their menu.
+left_part() { import -window "$win" -crop 300x720+0+0 +repage rgb:- | md5sum; }
+sign_in_look=$(left_part)
+
 click 540 335
 type_text "$BENCH_USER"
 click 500 434
 type_text "$BENCH_PASSWORD"
 click 540 533
-# The sign-in screen draws from build1_frame9; the program answers peek once the wallet entry has returned.
-signed_in() { local folder; folder=$(peek folder) && [ -n "$folder" ] && [ "$folder" != build1_frame9 ]; }
+signed_in() { local now; now=$(left_part) && [ "$now" != "$sign_in_look" ]; }
 wait_for signed_in || exit 3
 
 # Settled: two seconds without a change of the picture (balances and prices may arrive after the first drawing).

@@ -47,6 +47,12 @@ int main() {
     // directory.
     corvelle::engine::Engine engine(corvelle::engine::load_settings());
     corvelle::tk::Interp interp;
+#ifdef CORVELLE_E2E_READABLE
+    // The whole-program tests' build only (build/tests/e2e/corvelle_e2e, tests/CMakeLists.txt; never
+    // installed): the application takes its name back on the display and answers Tk's send, through which
+    // the test scripts read the window (tests/e2e/lib/peek.tcl). The program itself answers no send.
+    interp.call("tk", "appname", "corvelle");
+#endif
     corvelle::app::MainApplication app(interp, &engine, timings_from_environment(),
                                        corvelle::screens::program_screens());
     show_start_screen(app, engine);

@@ -43,6 +43,12 @@ Interp::Interp() : life_(std::make_shared<int>(0)) {
     // The application's name gives the root window its class "Corvelle".
     Tcl_SetVar2Ex(interp_, "argv0", nullptr, Obj("corvelle").get(), TCL_GLOBAL_ONLY);
     if (Tk_Init(interp_) != TCL_OK) throw TclError("Tk did not start: " + result_text(interp_));
+    // Tk_Init named the application on the display (the root window's interpreter registry) and made `send`,
+    // through which any X client of the display could run Tcl here: its button commands, the secrets screen.
+    // Deleting the command also takes the name off the registry and out of Tk's list of interpreters that
+    // answer, so a `send` from elsewhere gets "no application named". No event has been handled since
+    // Tk_Init, so none could arrive in between. Nothing here names the application again (`tk appname`).
+    Tcl_DeleteCommand(interp_, "send");
     // Widgets given no font (entries, the token selector and its list, tooltips, history rows) use Tk's named
     // default fonts, whose family on X11 is fontconfig's "sans-serif" (DejaVu Sans here): wider than, and unlike,
     // the type of the canvas texts and the artwork. They take the screens' regular face; sizes stay Tk's.

@@ -26,6 +26,7 @@ class TclError : public std::runtime_error {
 class Interp {
  public:
   // Creates Tcl and Tk on the display named by $DISPLAY. Throws TclError when Tk cannot start (no display).
+  // The interpreter does not answer Tk's `send`: no other client of the display can run Tcl in it.
   // Before Tk starts, requested font families that this machine lacks are aliased (see fonts.h).
   Interp();
   // Releases every Owner still alive on this interpreter (their timers and commands), then deletes it.

@@ -3,8 +3,8 @@
 # funded wallet through the onboarding screens, see its balances on the dashboard, send Ether and then USDT, and
 # see the sent pages. The chain must then show exactly those two transfers, to the last base unit.
 #
-# What the window shows is read back through Tk's own `send` (lib/peek.tcl): the folder of the artwork on the
-# screen on top, and its texts.
+# What the window shows is read back through Tk's own `send` (lib/peek.tcl; the tests' build of the program
+# answers it, the shipped one does not): the folder of the artwork on the screen on top, and its texts.
 # CORVELLE_SHOTS=<dir> also saves a picture of each step there.
 set -euo pipefail
 shots=${CORVELLE_SHOTS:-}

@@ -3,11 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
+#include <functional>
 
 #include "gui/onboarding.h"
 #include "screens/onboarding/window5.h"
 #include "screens/onboarding/window6.h"
 #include "screens/onboarding/window6_2.h"
+#include "support/store_files.h"
 
 namespace corvelle::test {
 namespace {
@@ -64,6 +67,39 @@ TEST(UserNameStep, ARefusalStaysUntilTheNextAcceptedName) {
   w.button_3.invoke();
   EXPECT_EQ(w.text.text(), "");
   EXPECT_EQ(w.entry_1.get(), "erin");
+}
+
+// A store that cannot be read cannot tell whether the name is free: Next says so and keeps the form, and
+// goes on once the store reads again. Both a store the key does not open and a file that cannot be read.
+TEST(UserNameStep, AnUnreadableStoreKeepsTheFormWithAMessage) {
+  const std::function<void(const std::filesystem::path&)> breakages[] = {
+      [](const std::filesystem::path& store) { write_text(store, "not a token"); },
+      [](const std::filesystem::path& store) { std::filesystem::create_directory(store); },
+  };
+  for (const auto& break_store : breakages) {
+    Gui gui;
+    Onboarding t(gui);
+    t.store_profile("alice", "Secret123");
+    const std::filesystem::path store = t.data.path() / "user_data.json";
+    std::filesystem::remove(store);
+    break_store(store);
+    t.engine.set_username("before");
+    auto& w = t.screen<screens::Window5>("Window5");
+    t.app.show_frame("Window5");
+    w.entry_1.set("bob");
+    w.button_3.invoke();
+    EXPECT_EQ(w.text.text(), "Could not read the user store!");
+    EXPECT_EQ(w.text.cget("-fill").str(), "#D03939");
+    EXPECT_EQ(t.visible(), "Window5");
+    EXPECT_EQ(w.entry_1.get(), "bob");
+    EXPECT_EQ(t.engine.get_username(), "before");
+
+    std::filesystem::remove_all(store);
+    w.button_3.invoke();
+    EXPECT_EQ(t.visible(), "Window6");
+    EXPECT_EQ(w.text.text(), "");
+    EXPECT_EQ(t.engine.get_username(), "bob");
+  }
 }
 
 // ---- Password and strength meter --------------------------------------------------------------------

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <string>
 
 #include "gui/harness.h"
 #include "tk/fonts.h"
@@ -15,6 +16,31 @@ namespace corvelle::test {
 namespace {
 
 using tk::Obj;
+
+// No other client of the display runs Tcl in the program through Tk's send: the interpreter has no send
+// command and its name is not on the display's list of applications. Another interpreter (here in the same
+// process, named with `tk appname`, which gives it a send command) gets Tk's refusal; once the program's
+// interpreter is named again, as only the whole-program tests' build does, the same send goes through.
+TEST(TkLayer, TheInterpreterAnswersNoSend) {
+  Gui gui;
+  EXPECT_EQ(gui.tcl("info", "commands", "send").str(), "");
+  tk::Interp other;
+  other.call("tk", "appname", "someone-else");
+  const auto listed = [&] { return other.call("winfo", "interps").str(); };
+  EXPECT_EQ(listed().find("corvelle"), std::string::npos) << listed();
+  const auto send = [&] { return other.call("send", "corvelle", "set", "::reached", "yes").str(); };
+  try {
+    send();
+    ADD_FAILURE() << "a send ran in the program's interpreter";
+  } catch (const tk::TclError& e) {
+    EXPECT_STREQ(e.what(), "no application named \"corvelle\"");
+  }
+  EXPECT_EQ(gui.tcl("info", "exists", "::reached").str(), "0");
+
+  gui.tcl("tk", "appname", "corvelle");
+  EXPECT_EQ(send(), "yes");
+  EXPECT_EQ(gui.tcl("set", "::reached").str(), "yes");
+}
 
 TEST(TkLayer, HostileTextsSurviveEveryRoundTripUnchanged) {
   Gui gui;

@@ -1,5 +1,7 @@
 #include "screens/onboarding/window5.h"
 
+#include <exception>
+
 #include "app/main_application.h"
 #include "engine/engine.h"
 #include "screens/onboarding/registration_page.h"
@@ -32,8 +34,16 @@ void Window5::get_entry() {
     text.set_text("Invalid username!");
     return;
   }
-  // Registering a name again would replace that user's profile, wallet and all, at the next save.
-  if (engine().load_user_data().contains(name)) {
+  // Registering a name again would replace that user's profile, wallet and all, at the next save. A store
+  // that cannot be read cannot say whether the name is free: the form stays, with a message.
+  bool taken = false;
+  try {
+    taken = engine().load_user_data().contains(name);
+  } catch (const std::exception&) {
+    text.set_text(kUserStoreUnreadable);
+    return;
+  }
+  if (taken) {
     text.set_text("Username already exists!");
     return;
   }

@@ -6,10 +6,16 @@
 # and installs e2e_cleanup as the EXIT trap: it ends the program and the X server and removes `work`. The
 # sourcing script defines `fail MESSAGE`, which reports and exits, and keeps the program's process id in
 # `app_pid`.
+#
+# `program` is the tests' build of the wallet, build/tests/e2e/corvelle_e2e: the program's own sources, plus
+# an answer to Tk's send for peek.tcl. The shipped build/src/corvelle answers no send (no_send.sh); a script
+# that runs it reads the window by its pixels. A script that names `program` before sourcing keeps its own
+# (bench/startup.sh times the shipped program).
 
 : "${CORVELLE_SOURCE_DIR:?}" "${CORVELLE_BINARY_DIR:?}" "${CORVELLE_TESTENV_DIR:?}"
 devnet=$CORVELLE_TESTENV_DIR/devnet
-program=$CORVELLE_BINARY_DIR/src/corvelle
+shipped_program=$CORVELLE_BINARY_DIR/src/corvelle
+program=${program:-$CORVELLE_BINARY_DIR/tests/e2e/corvelle_e2e}
 [ -x "$program" ] || { echo "no program at $program" >&2; exit 1; }
 # shellcheck disable=SC1091
 . "$devnet/devnet.sh"
@@ -70,7 +76,7 @@ click() { xdotool mousemove --window "$win" "$1" "$2" click 1; }
 # The text goes through a pipe, not xdotool's command line, where any process could read a typed password.
 type_text() { printf '%s' "$1" | xdotool type --delay 5 --file -; }
 
-# What the window shows (see peek.tcl for the requests). The listings are read whole before matching: with
+# What the window of the tests' build shows (see peek.tcl for the requests). The listings are read whole before matching: with
 # pipefail, a grep -q that leaves early would fail a text it found.
 peek() { tclsh "$e2e_lib/peek.tcl" "$@"; }
 shows() { peek texts | grep -xF -- "$1" >/dev/null; }     # a text of the screen on top

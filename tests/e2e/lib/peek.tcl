@@ -1,5 +1,6 @@
-# Reads what the running wallet shows, through Tk's send (the program's interpreter registers as "corvelle" on
-# its display). It defines a few reading procedures there and changes nothing the program uses.
+# Reads what the running wallet shows, through Tk's send: only the tests' build of the wallet
+# (build/tests/e2e/corvelle_e2e) registers as "corvelle" on its display and answers; the shipped program
+# answers no send. It defines a few reading procedures there and changes nothing the program uses.
 #
 #   tclsh peek.tcl texts               every canvas text of the screen on top, one a line
 #   tclsh peek.tcl all-texts           every canvas text of every screen, one a line
@@ -15,7 +16,7 @@ set target ""
 foreach name [winfo interps] {
     if {[string match corvelle* $name]} { set target $name; break }
 }
-if {$target eq ""} { puts stderr "no corvelle on $env(DISPLAY)"; exit 1 }
+if {$target eq ""} { puts stderr "no corvelle answers on $env(DISPLAY) (only the tests' build does)"; exit 1 }
 
 proc remote {script} {
     global target
