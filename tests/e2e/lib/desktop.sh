@@ -76,8 +76,8 @@ click() { xdotool mousemove --window "$win" "$1" "$2" click 1; }
 # The text goes through a pipe, not xdotool's command line, where any process could read a typed password.
 type_text() { printf '%s' "$1" | xdotool type --delay 5 --file -; }
 
-# What the window of the tests' build shows (see peek.tcl for the requests). The listings are read whole before matching: with
-# pipefail, a grep -q that leaves early would fail a text it found.
+# What the window of the tests' build shows (see peek.tcl for the requests). The listings are read whole before
+# matching: with pipefail, a grep -q that leaves early would fail a text it found.
 peek() { tclsh "$e2e_lib/peek.tcl" "$@"; }
 shows() { peek texts | grep -xF -- "$1" >/dev/null; }     # a text of the screen on top
 exists() { peek all-texts | grep -xF -- "$1" >/dev/null; }  # a text of any live screen
