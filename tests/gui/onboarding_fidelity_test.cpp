@@ -15,9 +15,6 @@ namespace {
 
 using namespace layout;
 
-// The message line of a screen: empty, 12 px, error red.
-Text message_line(double x, double y) { return {"", x, y, medium(12), kErrorRed}; }
-
 // Word cells of the phrase screens: the box, the entry background centred one pixel below the entry, the entry
 // (133x42, its left edge 47 px left of the box centre) and the word's number.
 struct Cell {
@@ -27,28 +24,27 @@ struct Cell {
   double number_x;
 };
 void add_word_cell(Layout& l, const Cell& c) {
-  l.images.push_back({"image_" + std::to_string(c.box) + ".png", c.x, c.y});
-  l.images.push_back({"entry_" + std::to_string(c.entry_file) + ".png", c.x + 19.5, c.y});
-  l.widgets.push_back(entry(c.x - 47, c.y - 22, 133, 42));
-  l.texts.push_back({c.number, c.number_x, c.y - 10, semibold(16), kWhite});
+  l.image("image_" + std::to_string(c.box) + ".png", c.x, c.y)
+      .image("entry_" + std::to_string(c.entry_file) + ".png", c.x + 19.5, c.y)
+      .widget(entry(c.x - 47, c.y - 22, 133, 42))
+      .text(c.number, c.number_x, c.y - 10, semibold(16), kWhite);
 }
 
 Layout sign_in() {
   Layout l;
-  l.texts = {{"Welcome back", 461, 212.30029296875, semibold(24), kWhite},
-             {"Account password", 351, 383, medium(12), kLabelGrey},
-             message_line(351, 469)};
-  l.images = {{"image_1.png", 150, 360},         {"image_2.png", 930, 360},
-              {"image_3.png", 540, 90},          {"image_4.png", 540, 656},
-              {"image_5.png", 539, 262.30029296875}, {"image_6.png", 540, 335},
-              {"entry_1.png", 540, 334.69970703125}, {"image_7.png", 369.86083984375, 336},
-              {"image_8.png", 540, 435},         {"entry_2.png", 500, 435},
-              {"image_9.png", 540, 75},          {"image_11.png", 539, 597}};
-  l.rects = {{300, 170, 780, 610, kPanel}};
-  l.widgets = {entry(402, 306.69970703125, 276, 54),     button("button_1.png", 705, 426, 18, 18),
-               button("button_2.png", 675, 426, 18, 18), entry(353, 407, 294, 54),
-               button("button_4.png", 340, 505, 400, 56), button("button_5.png", 341, 644, 69, 32),
-               button("button_6.png", 668, 644, 70, 32),  button("button_7.png", 485, 644, 110, 32)};
+  l.image("image_1.png", 150, 360).image("image_2.png", 930, 360).image("image_3.png", 540, 90);
+  l.image("image_4.png", 540, 656).rect(300, 170, 780, 610, kPanel);
+  l.text("Welcome back", 461, 212.30029296875, semibold(24), kWhite).image("image_5.png", 539, 262.30029296875);
+  l.image("image_6.png", 540, 335).image("entry_1.png", 540, 334.69970703125);
+  l.widget(entry(402, 306.69970703125, 276, 54));
+  l.image("image_7.png", 369.86083984375, 336).image("image_8.png", 540, 435);
+  l.widget(button("button_1.png", 705, 426, 18, 18)).widget(button("button_2.png", 675, 426, 18, 18));
+  l.text("Account password", 351, 383, medium(12), kLabelGrey).image("entry_2.png", 500, 435);
+  l.widget(entry(353, 407, 294, 54)).widget(button("button_4.png", 340, 505, 400, 56));
+  l.image("image_9.png", 540, 75);
+  l.widget(button("button_5.png", 341, 644, 69, 32)).widget(button("button_6.png", 668, 644, 70, 32));
+  l.widget(button("button_7.png", 485, 644, 110, 32));
+  l.image("image_11.png", 539, 597).message_line(351, 469);
   return l;
 }
 
@@ -61,80 +57,75 @@ struct Intro {
 };
 Layout intro(const Intro& p) {
   Layout l;
-  l.texts = {{p.title, p.title_x, 395, semibold(20), kWhite}};
-  l.images = {{"image_1.png", 540, 360}, {"image_2.png", p.image_2_x, 450}, {"image_3.png", 540, 75},
-              {"image_4.png", p.image_4_x, 623}};
-  if (p.image_5_over_image_4) l.images.push_back({"image_5.png", 540, 623});
-  l.images.push_back({p.image_5_over_image_4 ? "image_6.png" : "image_5.png", p.above_title_x, 277});
-  l.rects = {{300, 145, 780, 665, kPanel}};
-  l.widgets = {button("button_1.png", 340, 509, 194, 56), button("button_2.png", 546, 509, 194, 56)};
+  l.image("image_1.png", 540, 360).rect(300, 145, 780, 665, kPanel);
+  l.widget(button("button_1.png", 340, 509, 194, 56)).widget(button("button_2.png", 546, 509, 194, 56));
+  l.text(p.title, p.title_x, 395, semibold(20), kWhite);
+  l.image("image_2.png", p.image_2_x, 450).image("image_3.png", 540, 75).image("image_4.png", p.image_4_x, 623);
+  if (p.image_5_over_image_4) l.image("image_5.png", 540, 623);
+  l.image(p.image_5_over_image_4 ? "image_6.png" : "image_5.png", p.above_title_x, 277);
   return l;
 }
 
 // The user name and password screens: backdrops, card, the artwork above and below the title.
 Layout registration_page(const std::string& title, double title_x, double bottom_y) {
   Layout l;
-  l.texts = {{title, title_x, 368, semibold(24), kWhite}};
-  l.images = {{"image_1.png", 150, 360}, {"image_2.png", 930, 360}, {"image_3.png", 540, 81},
-              {"image_4.png", 540, bottom_y}, {"image_5.png", 540, 257}, {"image_6.png", 540, 418}};
-  l.rects = {{300, 145, 780, 685, kPanel}};
+  l.image("image_1.png", 150, 360).image("image_2.png", 930, 360).image("image_3.png", 540, 81);
+  l.image("image_4.png", 540, bottom_y).rect(300, 145, 780, 685, kPanel).image("image_5.png", 540, 257);
+  l.text(title, title_x, 368, semibold(24), kWhite).image("image_6.png", 540, 418);
   return l;
 }
 
 Layout user_name() {
   Layout l = registration_page("Create local account", 431, 682);
-  l.texts.push_back({"Username", 350, 462, medium(12), kLabelGrey});
+  l.image("image_7.png", 540, 514).text("Username", 350, 462, medium(12), kLabelGrey);
+  l.image("entry_1.png", 540, 513.69970703125).widget(entry(402, 485.69970703125, 276, 54));
+  l.image("image_8.png", 369.86083984375, 515);
+  l.widget(button("button_1.png", 705, 505.69970703125, 18, 18));
+  l.widget(button("button_2.png", 340, 583.6997680664062, 194, 56));
+  l.widget(button("button_3.png", 546, 583.6997680664062, 194, 56));
+  l.image("image_9.png", 540, 75);
   // Also carries "Username already exists!": a name that has a profile cannot be registered again.
-  l.texts.push_back(message_line(350, 556));
-  l.images.insert(l.images.end(), {{"image_7.png", 540, 514},
-                                   {"entry_1.png", 540, 513.69970703125},
-                                   {"image_8.png", 369.86083984375, 515},
-                                   {"image_9.png", 540, 75}});
-  l.widgets = {entry(402, 485.69970703125, 276, 54), button("button_1.png", 705, 505.69970703125, 18, 18),
-               button("button_2.png", 340, 583.6997680664062, 194, 56),
-               button("button_3.png", 546, 583.6997680664062, 194, 56)};
+  l.message_line(350, 556);
   return l;
 }
 
 Layout password() {
   Layout l = registration_page("Account password", 441, 691);
-  l.texts.push_back({"Password", 340, 450, medium(12), kLabelGrey});
-  l.texts.push_back(message_line(350, 556));
-  l.images.insert(l.images.end(),
-                  {{"image_7.png", 540, 502}, {"entry_1.png", 500, 502}, {"image_8.png", 540, 75}});
+  l.text("Password", 340, 450, medium(12), kLabelGrey).image("image_7.png", 540, 502).image("entry_1.png", 500, 502);
+  l.widget(entry(353, 474, 294, 54));
+  l.widget(button("button_1.png", 705, 493, 18, 18)).widget(button("button_2.png", 675, 493, 18, 18));
+  l.widget(button("button_3.png", 340, 569.6997680664062, 194, 56));
+  l.widget(button("button_4.png", 546, 569.6997680664062, 194, 56));
+  l.image("image_8.png", 540, 75);
   // The meter: track, one-third bar, two-thirds bar, all empty until the first rating.
-  l.rects.insert(l.rects.end(), {{350, 552, 730, 554, ""}, {350, 552, 476, 554, ""}, {350, 552, 602, 554, ""}});
-  l.widgets = {entry(353, 474, 294, 54), button("button_1.png", 705, 493, 18, 18),
-               button("button_2.png", 675, 493, 18, 18), button("button_3.png", 340, 569.6997680664062, 194, 56),
-               button("button_4.png", 546, 569.6997680664062, 194, 56)};
+  l.rect(350, 552, 730, 554, "").rect(350, 552, 476, 554, "").rect(350, 552, 602, 554, "");
+  l.message_line(350, 556);
   return l;
 }
 
 Layout confirmation() {
   Layout l = registration_page("Confirm your password", 417, 691);
-  l.texts.push_back({"Confirm password", 350, 462, medium(12), kLabelGrey});
-  l.images.insert(l.images.end(),
-                  {{"image_7.png", 540, 514}, {"entry_1.png", 500, 514}, {"image_8.png", 540, 75}});
-  l.widgets = {button("button_1.png", 340, 584, 194, 56), entry(353, 486, 294, 54),
-               button("button_2.png", 675, 505, 18, 18), button("button_3.png", 705, 505, 18, 18),
-               button("button_4.png", 546, 584, 194, 56)};
+  l.text("Confirm password", 350, 462, medium(12), kLabelGrey).widget(button("button_1.png", 340, 584, 194, 56));
+  l.image("image_7.png", 540, 514).image("entry_1.png", 500, 514).widget(entry(353, 486, 294, 54));
+  l.widget(button("button_2.png", 675, 505, 18, 18)).widget(button("button_3.png", 705, 505, 18, 18));
+  l.widget(button("button_4.png", 546, 584, 194, 56)).image("image_8.png", 540, 75);
   return l;
 }
 
 Layout choice() {
   Layout l;
-  l.images = {{"image_1.png", 65, 360},  {"image_2.png", 1015, 360}, {"image_3.png", 540, 378},
-              {"image_4.png", 540, 93},  {"image_5.png", 540, 645},  {"image_6.png", 540, 75}};
-  l.widgets = {button("button_1.png", 128, 163, 404, 442), button("button_2.png", 548, 163, 404, 442)};
+  l.image("image_1.png", 65, 360).image("image_2.png", 1015, 360).image("image_3.png", 540, 378);
+  l.image("image_4.png", 540, 93).image("image_5.png", 540, 645);
+  l.widget(button("button_1.png", 128, 163, 404, 442)).widget(button("button_2.png", 548, 163, 404, 442));
+  l.image("image_6.png", 540, 75);
   return l;
 }
 
 // The wide-card pages of the recovery phrase: side backdrops, the pictures above and below the card, the card.
 Layout phrase_page(double top_y, double bottom_y, double card_top, double card_bottom) {
   Layout l;
-  l.images = {{"image_1.png", 40, 360}, {"image_2.png", 1040, 360}, {"image_3.png", 540, top_y},
-              {"image_4.png", 540, bottom_y}};
-  l.rects = {{80, card_top, 1000, card_bottom, kPanel}};
+  l.image("image_1.png", 40, 360).image("image_2.png", 1040, 360).image("image_3.png", 540, top_y);
+  l.image("image_4.png", 540, bottom_y).rect(80, card_top, 1000, card_bottom, kPanel);
   return l;
 }
 
@@ -145,25 +136,23 @@ Layout recovery() {
     const int row = (n - 1) / 4, column = (n - 1) % 4;
     add_word_cell(l, {n + 4, n, 240.0 + 200 * column, 335.0 + 60 * row, std::to_string(n), number_x[n - 1]});
   }
-  l.texts.push_back({"Enter your backup phrase", 404, 205, semibold(24), kWhite});
+  l.text("Enter your backup phrase", 404, 205, semibold(24), kWhite).image("image_17.png", 539, 255);
+  l.widget(button("button_1.png", 344, 548, 392, 56)).image("image_18.png", 540, 75);
   // Added below Recover: "Could not save the wallet!" when the restored wallet cannot be saved (the screen
   // then stays instead of announcing a wallet that was not stored).
-  l.texts.push_back(message_line(344, 614));
-  l.images.insert(l.images.end(), {{"image_17.png", 539, 255}, {"image_18.png", 540, 75}});
-  l.widgets.push_back(button("button_1.png", 344, 548, 392, 56));
+  l.message_line(344, 614);
   return l;
 }
 
 // Window9 (box unticked) and Window10 (ticked): one layout, the title one pixel apart.
 Layout acknowledgement(double title_x) {
   Layout l;
-  l.texts = {{"Backup your wallet", title_x, 368, semibold(24), kWhite},
-             {"I understand that if I lose my recovery words", 407, 498, medium(16), kWhite},
-             {"I will not be able to access my wallet", 407, 517, medium(16), kWhite}};
-  l.images = {{"image_1.png", 540, 360}, {"image_2.png", 540, 257}, {"image_3.png", 540, 428},
-              {"image_4.png", 540, 75}};
-  l.rects = {{300, 145, 780, 685, kPanel}, {339, 471, 740, 472.00006103515625, "#242424"}};
-  l.widgets = {button("button_1.png", 340, 583.69970703125, 400, 56), button("button_2.png", 371, 495, 24, 24)};
+  l.image("image_1.png", 540, 360).rect(300, 145, 780, 685, kPanel).image("image_2.png", 540, 257);
+  l.text("Backup your wallet", title_x, 368, semibold(24), kWhite).image("image_3.png", 540, 428);
+  l.text("I understand that if I lose my recovery words", 407, 498, medium(16), kWhite);
+  l.text("I will not be able to access my wallet", 407, 517, medium(16), kWhite);
+  l.widget(button("button_1.png", 340, 583.69970703125, 400, 56)).image("image_4.png", 540, 75);
+  l.rect(339, 471, 740, 472.00006103515625, "#242424").widget(button("button_2.png", 371, 495, 24, 24));
   return l;
 }
 
@@ -174,17 +163,18 @@ Layout phrase_display(const std::vector<std::string>& words) {
   const double word_x[4] = {189, 388, 588, 789};
   for (int n = 1; n <= 12; ++n) {
     const int row = (n - 1) / 4, column = (n - 1) % 4;
-    l.images.push_back({"image_" + std::to_string(n + 4) + ".png", 240.0 + 200 * column, 352.0 + 60 * row});
-    l.texts.push_back({std::to_string(n), number_x[n - 1], 342.0 + 60 * row, semibold(16), kWhite});
+    l.image("image_" + std::to_string(n + 4) + ".png", 240.0 + 200 * column, 352.0 + 60 * row);
+    l.text(std::to_string(n), number_x[n - 1], 342.0 + 60 * row, semibold(16), kWhite);
   }
   for (int n = 12; n >= 1; --n) {
     const int row = (n - 1) / 4, column = (n - 1) % 4;
-    const std::string word = n <= static_cast<int>(words.size()) ? words[n - 1] : "(no word " + std::to_string(n) + ")";
-    l.texts.push_back({word, word_x[column], 342.0 + 60 * row, regular(16), kWhite});
+    const std::string word =
+        n <= static_cast<int>(words.size()) ? words[n - 1] : "(no word " + std::to_string(n) + ")";
+    l.text(word, word_x[column], 342.0 + 60 * row, regular(16), kWhite);
   }
-  l.texts.push_back({"Save your backup phrase", 406, 205, semibold(24), kWhite});
-  l.images.insert(l.images.end(), {{"image_17.png", 539, 265}, {"image_18.png", 540, 75}});
-  l.widgets = {button("button_1.png", 344, 558, 392, 56), button("button_2.png", 493, 520, 89, 14)};
+  l.text("Save your backup phrase", 406, 205, semibold(24), kWhite).image("image_17.png", 539, 265);
+  l.widget(button("button_1.png", 344, 558, 392, 56)).image("image_18.png", 540, 75);
+  l.widget(button("button_2.png", 493, 520, 89, 14));
   return l;
 }
 
@@ -197,23 +187,21 @@ Layout phrase_check() {
   for (int cell = 0; cell < 4; ++cell) {
     add_word_cell(l, {cell + 5, cell + 1, 240.0 + 200 * cell, 369, asked[cell].number, asked[cell].number_x});
   }
-  l.texts.push_back({"Enter your backup phrase", 405, 239, semibold(24), kWhite});
+  l.text("Enter your backup phrase", 405, 239, semibold(24), kWhite).image("image_9.png", 539, 289);
+  l.widget(button("button_1.png", 344, 433, 392, 56)).image("image_10.png", 540, 75);
   // Added below Create: "Could not save the wallet!" when the new profile cannot be saved.
-  l.texts.push_back(message_line(344, 499));
-  l.images.insert(l.images.end(), {{"image_9.png", 539, 289}, {"image_10.png", 540, 75}});
-  l.widgets.push_back(button("button_1.png", 344, 433, 392, 56));
+  l.message_line(344, 499);
   return l;
 }
 
 Layout wallet_created() {
   Layout l;
+  l.image("image_1.png", 540, 360).rect(300, 165, 780, 625, kPanel).image("image_2.png", 540, 277);
+  l.text("Wallet created!", 460, 388, semibold(24), kWhite).image("image_3.png", 539, 448);
+  l.widget(button("button_1.png", 384, 507, 312, 56)).image("image_4.png", 540, 75).image("image_5.png", 539, 611);
   // Added between the button and the foot picture: "Could not open the wallet!" when the signed-in screens
   // cannot be built (the user stays here instead of facing a half-built wallet).
-  l.texts = {{"Wallet created!", 460, 388, semibold(24), kWhite}, message_line(384, 575)};
-  l.images = {{"image_1.png", 540, 360}, {"image_2.png", 540, 277}, {"image_3.png", 539, 448},
-              {"image_4.png", 540, 75},  {"image_5.png", 539, 611}};
-  l.rects = {{300, 165, 780, 625, kPanel}};
-  l.widgets = {button("button_1.png", 384, 507, 312, 56)};
+  l.message_line(384, 575);
   return l;
 }
 

@@ -2,10 +2,10 @@
 // What a screen draws, read back through Tcl, and its comparison with a table of what it should draw. The
 // tables live with the tests of each screen family; this header only reads and compares.
 //
-// A screen's drawing is read as four lists, each in stacking order (creation order, since nothing restacks):
-// the canvas texts (text, top-left corner or other anchor point, anchor, font, fill), the canvas images
-// (artwork file as the screen loaded it, centre), the rectangles (corners, fill) and the widgets placed on the
-// canvas (kind, artwork of a button, place). Widgets are placed at whole pixels: a table gives the place as the
+// A screen's drawing is read as two lists: its canvas items in stacking order (creation order, since nothing
+// restacks them), each a text (text, top-left corner or other anchor point, anchor, font, fill), an image
+// (artwork file as the screen loaded it, centre) or a rectangle (corners, fill); and the widgets placed on its
+// canvas in creation order (kind, artwork of a button, place). Widgets are placed at whole pixels: a table gives the place as the
 // layout has it and the comparison rounds it as Tk does.
 #include <gtest/gtest.h>
 
@@ -17,6 +17,9 @@
 #include <ostream>
 #include <sstream>
 #include <string>
+#include <type_traits>
+#include <utility>
+#include <variant>
 #include <vector>
 
 #include "gui/harness.h"
@@ -73,11 +76,32 @@ inline Placed button(std::string file, double x, double y, double width, double 
 }
 inline Placed entry(double x, double y, double width, double height) { return {"Entry", "", x, y, width, height}; }
 
+using Item = std::variant<Text, Image, Rect>;
+
+// What a screen draws: its canvas items in stacking order, and the widgets placed on its canvas in creation
+// order (widgets lie above every canvas item). The builders append in the order they are called.
 struct Layout {
-  std::vector<Text> texts;
-  std::vector<Image> images;
-  std::vector<Rect> rects;
+  std::vector<Item> items;
   std::vector<Placed> widgets;
+
+  Layout& text(std::string text, double x, double y, Font font, std::string fill) {
+    items.push_back(Text{std::move(text), x, y, std::move(font), std::move(fill)});
+    return *this;
+  }
+  // The message line of a form: empty until a handler writes into it, 12 px, error red.
+  Layout& message_line(double x, double y) { return text("", x, y, medium(12), kErrorRed); }
+  Layout& image(std::string file, double x, double y) {
+    items.push_back(Image{std::move(file), x, y});
+    return *this;
+  }
+  Layout& rect(double x1, double y1, double x2, double y2, std::string fill) {
+    items.push_back(Rect{x1, y1, x2, y2, std::move(fill)});
+    return *this;
+  }
+  Layout& widget(Placed p) {
+    widgets.push_back(std::move(p));
+    return *this;
+  }
 };
 
 inline bool same(const Text& expected, const Text& drawn) {
@@ -88,6 +112,10 @@ inline bool same(const Text& expected, const Text& drawn) {
 inline bool same(const Image& expected, const Image& drawn) { return expected == drawn; }
 inline bool same(const Rect& expected, const Rect& drawn) { return expected == drawn; }
 // Tk's placer keeps whole pixels, rounding a fractional place to the nearest one.
+inline bool same(const Item& expected, const Item& drawn) {
+  return expected.index() == drawn.index() &&
+         std::visit([&](const auto& e) { return same(e, std::get<std::decay_t<decltype(e)>>(drawn)); }, expected);
+}
 inline bool same(const Placed& expected, const Placed& drawn) {
   auto px = [](double v) { return std::lround(v); };
   return expected.kind == drawn.kind && expected.file == drawn.file && px(expected.x) == px(drawn.x) &&
@@ -111,6 +139,11 @@ inline std::ostream& operator<<(std::ostream& os, const Placed& p) {
   os << p.kind;
   if (!p.file.empty()) os << " \"" << p.file << "\"";
   return os << " at (" << p.x << ", " << p.y << ") " << p.width << "x" << p.height;
+}
+
+inline std::ostream& operator<<(std::ostream& os, const Item& item) {
+  std::visit([&](const auto& i) { os << i; }, item);
+  return os;
 }
 
 // The artwork file a photo came from, by the name the screen keeps it under.
@@ -138,12 +171,12 @@ inline Layout read_canvas(const screens::Screen& s, const tk::Canvas& canvas) {
     if (type == "text") {
       const std::vector<tk::Obj> font = call("itemcget", id, "-font").to_list();
       Font f{font.empty() ? "" : font[0].str(), font.size() > 1 ? -static_cast<int>(font[1].to_int()) : 0};
-      drawn.texts.push_back({call("itemcget", id, "-text").str(), at.at(0), at.at(1), f,
-                             call("itemcget", id, "-fill").str(), call("itemcget", id, "-anchor").str()});
+      drawn.items.push_back(Text{call("itemcget", id, "-text").str(), at.at(0), at.at(1), f,
+                                 call("itemcget", id, "-fill").str(), call("itemcget", id, "-anchor").str()});
     } else if (type == "image") {
-      drawn.images.push_back({file_of(s, call("itemcget", id, "-image").str()), at.at(0), at.at(1)});
+      drawn.items.push_back(Image{file_of(s, call("itemcget", id, "-image").str()), at.at(0), at.at(1)});
     } else if (type == "rectangle") {
-      drawn.rects.push_back({at.at(0), at.at(1), at.at(2), at.at(3), call("itemcget", id, "-fill").str()});
+      drawn.items.push_back(Rect{at.at(0), at.at(1), at.at(2), at.at(3), call("itemcget", id, "-fill").str()});
     } else {
       ADD_FAILURE() << "a canvas item of a kind no table describes: " << type;
     }
@@ -187,9 +220,7 @@ void expect_items(const std::string& screen, const char* kind, const std::vector
 }
 
 inline void expect_layout(const std::string& screen, const Layout& expected, const Layout& drawn) {
-  expect_items(screen, "canvas text", expected.texts, drawn.texts);
-  expect_items(screen, "canvas image", expected.images, drawn.images);
-  expect_items(screen, "rectangle", expected.rects, drawn.rects);
+  expect_items(screen, "canvas item", expected.items, drawn.items);
   expect_items(screen, "placed widget", expected.widgets, drawn.widgets);
 }
 

@@ -15,31 +15,19 @@ namespace {
 
 using namespace layout;
 
-// The side bar of the signed-in frame: panel, log-out button, foot image, separator, top image, the four menu
-// buttons, in the usual order (the dashboard interleaves its own; see below).
+// The side bar of the signed-in frame in its usual order: panel, log-out button, foot image, separator, top
+// image, the four menu buttons (the dashboard interleaves its own; see below).
 struct SideBarFiles {
   std::string log_out, foot, top;
-  std::string dashboard = "button_2.png", send = "button_3.png", history = "button_4.png",
-              settings = "button_5.png";
 };
-const Rect kSideBarPanel{0, 0, 300, 720, kPanel};
-const Rect kSeparator{53.5, 665.5, 245, 666, kLabelGrey};
-Placed log_out_button(const std::string& file) { return button(file, 80, 633, 67, 15); }
-std::vector<Placed> menu(const SideBarFiles& f) {
-  return {button(f.dashboard, 78, 236, 106, 20), button(f.send, 78, 279, 106, 20),
-          button(f.history, 79, 322, 106, 20), button(f.settings, 78, 365, 106, 20)};
-}
 void add_side_bar(Layout& l, const SideBarFiles& f) {
-  l.rects.push_back(kSideBarPanel);
-  l.widgets.push_back(log_out_button(f.log_out));
-  l.images.push_back({f.foot, 149, 688});
-  l.rects.push_back(kSeparator);
-  l.images.push_back({f.top, 148.96484375, 70});
-  for (const Placed& p : menu(f)) l.widgets.push_back(p);
+  l.rect(0, 0, 300, 720, kPanel).widget(button(f.log_out, 80, 633, 67, 15)).image(f.foot, 149, 688);
+  l.rect(53.5, 665.5, 245, 666, kLabelGrey).image(f.top, 148.96484375, 70);
+  l.widget(button("button_2.png", 78, 236, 106, 20)).widget(button("button_3.png", 78, 279, 106, 20));
+  l.widget(button("button_4.png", 79, 322, 106, 20)).widget(button("button_5.png", 78, 365, 106, 20));
 }
 void add_send_tabs(Layout& l, const std::string& ether_tab, const std::string& token_tab) {
-  l.widgets.push_back(button(ether_tab, 334, 68, 350, 37));
-  l.widgets.push_back(button(token_tab, 696, 68, 350, 37));
+  l.widget(button(ether_tab, 334, 68, 350, 37)).widget(button(token_tab, 696, 68, 350, 37));
 }
 
 // One asset row of the dashboard: name, price, balance and value texts at y 232 + 52 i.
@@ -47,11 +35,17 @@ struct Row {
   int i;
   std::string name, price, balance, value, balance_colour;
   double y() const { return 232 + 52.0 * i; }
-  Text name_text() const { return {name, 395, y(), medium(12), kWhite}; }
-  Text price_text() const { return {price, 586, y(), medium(12), kWhite}; }
-  Text balance_text() const { return {balance, 745, y(), medium(12), balance_colour}; }
-  Text value_text() const { return {value, 904, y(), medium(12), kWhite}; }
-  Rect stripe() const { return {320, 213 + 52.0 * i, 1060, 265 + 52.0 * i, kStripe}; }
+  void stripe(Layout& l) const { l.rect(320, 213 + 52.0 * i, 1060, 265 + 52.0 * i, kStripe); }
+  void name_text(Layout& l) const { l.text(name, 395, y(), medium(12), kWhite); }
+  void price_text(Layout& l) const { l.text(price, 586, y(), medium(12), kWhite); }
+  void balance_and_value(Layout& l) const {
+    l.text(balance, 745, y(), medium(12), balance_colour).text(value, 904, y(), medium(12), kWhite);
+  }
+  void texts(Layout& l) const {
+    name_text(l);
+    price_text(l);
+    balance_and_value(l);
+  }
 };
 const Row kEthRow{0, "Ethereum (ETH)", "2000.00 USD", "0.500000 ETH", "1000.00 USD", "#5F6DB5"};
 const Row kUsdtRow{1, "Tether (USDT)", "1.00 USD", "0.0000 USDT", "0.00 USD", "#1ACD8C"};
@@ -63,53 +57,46 @@ const Row kUsdcRow{6, "USDC (USDC)", "1.00 USD", "0.0000 USDC", "0.00 USD", "#27
 const Row kShibRow{7, "SHIBA INU (SHIB)", "1.000000 USD", "0.0000 SHIB", "0.00 USD", "#FFA409"};
 
 // The dashboard in its own creation order: the rows are filled LINK, TUSD, UNI, USDC, SHIB, then the top panel,
-// then WBTC, ETH, USDT, the column heads and the totals.
+// then WBTC, ETH, USDT, the column heads and the totals; the side bar is interleaved with them.
 Layout dashboard_layout() {
   Layout l;
-  l.images = {{"image_1.png", 540, 360}, {"image_2.png", 148.9647216796875, 70}, {"image_3.png", 149, 688}};
-  l.rects = {kSideBarPanel, {320, 178, 1060, 629, kPanel}};
-  l.widgets = {button("button_1.png", 78, 236, 106, 20), log_out_button("button_2.png"),
-               button("button_3.png", 78, 279, 106, 20), button("button_4.png", 79, 322, 106, 20)};
-  auto whole_row = [&](const Row& r) {
-    for (const Text& t : {r.name_text(), r.price_text(), r.balance_text(), r.value_text()}) l.texts.push_back(t);
-  };
-  l.rects.push_back(kLinkRow.stripe());
-  whole_row(kLinkRow);
-  l.images.push_back({"image_4.png", 365, 395});
-  whole_row(kTusdRow);
-  l.images.push_back({"image_5.png", 365, 447});
-  l.rects.push_back(kUniRow.stripe());
-  whole_row(kUniRow);  // its icon comes between the name and the price, which does not change the texts' order
-  l.images.push_back({"image_6.png", 365, 499});
-  whole_row(kUsdcRow);
-  l.images.push_back({"image_7.png", 365, 551});
-  l.rects.push_back(kShibRow.stripe());
-  whole_row(kShibRow);
-  l.images.push_back({"image_8.png", 365, 603});
-  l.rects.push_back({320, 178, 1060, 213, kStripe});  // header strip
-  l.rects.push_back({320, 24, 1060, 118, kPanel});    // top panel
-  l.texts.insert(l.texts.end(), {{"Wallet balance", 350, 46, regular(12), kLabelGrey},
-                                 {"Your address", 745, 46, regular(12), kLabelGrey},
-                                 {"0x5aAeb6053F3E94C9...eAed", 745, 72, regular(12), kWhite},
-                                 {"Active Assets", 350, 142, medium(16), kWhite},
-                                 {"Name", 350, 189, regular(12), kLabelGrey}});
-  whole_row(kWbtcRow);
-  l.images.push_back({"image_9.png", 365, 239});
-  whole_row(kEthRow);
-  l.rects.push_back(kUsdtRow.stripe());
-  whole_row(kUsdtRow);
-  l.images.push_back({"image_10.png", 365, 291});
-  l.texts.insert(l.texts.end(), {{"Price", 586, 189, regular(12), kLabelGrey},
-                                 {"My Balance", 745, 189, regular(12), kLabelGrey},
-                                 {"Value", 904, 189, regular(12), kLabelGrey}});
-  l.images.push_back({"image_11.png", 150, 75});
-  l.widgets.insert(l.widgets.end(), {button("button_5.png", 78, 365, 106, 20), button("button_6.png", 921, 69, 16, 16),
-                                     button("button_7.png", 570, 69, 16, 16)});
-  l.rects.push_back({689, 34, 690, 107, "#242424"});  // top-panel divider
-  l.images.push_back({"image_12.png", 365, 343});
-  l.rects.push_back(kSeparator);
-  l.texts.insert(l.texts.end(), {{"~0.50 ETH", 500, 73, regular(12), kLabelGrey},
-                                 {"1,000.00 USD", 350, 64, medium(20), kWhite}});
+  l.image("image_1.png", 540, 360).rect(0, 0, 300, 720, kPanel).image("image_2.png", 148.9647216796875, 70);
+  l.widget(button("button_1.png", 78, 236, 106, 20)).widget(button("button_2.png", 80, 633, 67, 15));
+  l.image("image_3.png", 149, 688);
+  l.widget(button("button_3.png", 78, 279, 106, 20)).widget(button("button_4.png", 79, 322, 106, 20));
+  l.rect(320, 178, 1060, 629, kPanel);
+  kLinkRow.stripe(l);
+  kLinkRow.texts(l);
+  l.image("image_4.png", 365, 395);
+  kTusdRow.texts(l);
+  l.image("image_5.png", 365, 447);
+  kUniRow.stripe(l);
+  kUniRow.name_text(l);
+  l.image("image_6.png", 365, 499);
+  kUniRow.price_text(l);
+  kUniRow.balance_and_value(l);
+  kUsdcRow.texts(l);
+  l.image("image_7.png", 365, 551);
+  kShibRow.stripe(l);
+  kShibRow.texts(l);
+  l.image("image_8.png", 365, 603);
+  l.rect(320, 178, 1060, 213, kStripe).rect(320, 24, 1060, 118, kPanel);  // header strip, top panel
+  l.text("Wallet balance", 350, 46, regular(12), kLabelGrey).text("Your address", 745, 46, regular(12), kLabelGrey);
+  l.text("0x5aAeb6053F3E94C9...eAed", 745, 72, regular(12), kWhite);
+  l.text("Active Assets", 350, 142, medium(16), kWhite).text("Name", 350, 189, regular(12), kLabelGrey);
+  kWbtcRow.texts(l);
+  l.image("image_9.png", 365, 239);
+  kEthRow.texts(l);
+  kUsdtRow.stripe(l);
+  kUsdtRow.texts(l);
+  l.image("image_10.png", 365, 291);
+  l.text("Price", 586, 189, regular(12), kLabelGrey).text("My Balance", 745, 189, regular(12), kLabelGrey);
+  l.text("Value", 904, 189, regular(12), kLabelGrey).image("image_11.png", 150, 75);
+  l.widget(button("button_5.png", 78, 365, 106, 20)).widget(button("button_6.png", 921, 69, 16, 16));
+  l.widget(button("button_7.png", 570, 69, 16, 16));
+  l.rect(689, 34, 690, 107, "#242424").image("image_12.png", 365, 343);  // top-panel divider, WBTC icon
+  l.rect(53.5, 665.5, 245, 666, kLabelGrey);                             // side-bar separator
+  l.text("~0.50 ETH", 500, 73, regular(12), kLabelGrey).text("1,000.00 USD", 350, 64, medium(20), kWhite);
   return l;
 }
 
@@ -124,46 +111,36 @@ struct Form {
 // palette: Tk would otherwise stipple the enabled picture, which reads as an active button.
 Layout transfer_form_layout(const Form& f, bool ether) {
   Layout l;
-  l.images = {{"image_1.png", 682, 638}, {"image_2.png", 682, 31}, {"image_3.png", 307, 309},
-              {"image_4.png", 1063, 309}};
+  l.image("image_1.png", 682, 638).image("image_2.png", 682, 31).image("image_3.png", 307, 309);
+  l.image("image_4.png", 1063, 309);
   add_side_bar(l, {"button_1.png", "image_5.png", "image_6.png"});
-  l.images.push_back({"image_7.png", 150, 75});
-  l.rects.push_back({320, 48, 1060, f.panel_bottom, kPanel});
-  l.images.push_back({"image_8.png", 690, 211});
+  l.image("image_7.png", 150, 75).rect(320, 48, 1060, f.panel_bottom, kPanel).image("image_8.png", 690, 211);
   if (ether) {
-    l.texts.push_back({"Ethereum (ETH)", 584, 204, medium(12), kWhite});
-    l.images.push_back({"image_9.png", 556, 211});
+    l.text("Ethereum (ETH)", 584, 204, medium(12), kWhite).image("image_9.png", 556, 211);
   } else {
-    l.images.push_back({"image_17.png", 556, 211});  // the USDC icon: the selector starts on USDC
+    l.image("image_17.png", 556, 211);  // the USDC icon: the selector starts on USDC
   }
-  l.texts.insert(l.texts.end(), {{"Token", 541, 171, medium(12), kLabelGrey},
-                                 {"Amount", 541, 251, medium(12), kLabelGrey},
-                                 {"Send to", 541, 349, medium(12), kLabelGrey},
-                                 {"Available:", 541, 319, medium(12), kGreen},
-                                 {f.available, 595, 319, medium(12), kGreen},
-                                 {"", 540, 419, medium(12), kGreen}});
-  l.images.insert(l.images.end(), {{"image_10.png", 690, 291},
-                                   {"entry_1.png", 665, 291},
-                                   {"image_11.png", 690, 391},
-                                   {"entry_2.png", 665, 391}});
-  l.widgets.insert(l.widgets.end(), {entry(541, 269, 248, 42), button(f.send_picture, 528, 439, 324, 48),
-                                     entry(541, 369, 248, 42)});
+  l.text("Token", 541, 171, medium(12), kLabelGrey).text("Amount", 541, 251, medium(12), kLabelGrey);
+  l.text("Send to", 541, 349, medium(12), kLabelGrey).text("Available:", 541, 319, medium(12), kGreen);
+  l.text(f.available, 595, 319, medium(12), kGreen);
+  l.image("image_10.png", 690, 291).image("entry_1.png", 665, 291).widget(entry(541, 269, 248, 42));
+  l.image("image_11.png", 690, 391).widget(button(f.send_picture, 528, 439, 324, 48));
+  l.image("entry_2.png", 665, 391).widget(entry(541, 369, 248, 42));
   add_send_tabs(l, f.ether_tab, f.token_tab);
-  l.widgets.push_back(button("button_11.png", 820, 283, 16, 16));
-  if (!ether) l.widgets.push_back({"TCombobox", "", 584, 192, 257, 39});
+  l.text("", 540, 419, medium(12), kGreen).widget(button("button_11.png", 820, 283, 16, 16));
+  if (!ether) l.widget({"TCombobox", "", 584, 192, 257, 39});
   return l;
 }
 
 // The Ether and token sent pages are twins: frame, send tabs, three message images and a dashboard link.
 Layout sent_page_layout() {
   Layout l;
-  l.images = {{"image_1.png", 540, 360}};
+  l.image("image_1.png", 540, 360);
   add_side_bar(l, {"button_1.png", "image_2.png", "image_3.png"});
-  l.images.push_back({"image_4.png", 150, 75});
-  l.rects.push_back({320, 48, 1060, 568, kPanel});
-  l.images.insert(l.images.end(), {{"image_5.png", 690, 248}, {"image_6.png", 690, 369}, {"image_7.png", 690, 427}});
+  l.image("image_4.png", 150, 75).rect(320, 48, 1060, 568, kPanel);
+  l.image("image_5.png", 690, 248).image("image_6.png", 690, 369).image("image_7.png", 690, 427);
   add_send_tabs(l, "button_6.png", "button_7.png");
-  l.widgets.push_back(button("button_8.png", 641, 461, 96, 14));
+  l.widget(button("button_8.png", 641, 461, 96, 14));
   return l;
 }
 
