@@ -138,17 +138,13 @@ TEST(AccountFidelity, EveryScreenDrawsItsLayout) {
   SignedIn t(gui);
   t.enter();
 
-  const std::vector<std::pair<std::string, Layout>> table = {
+  const Table table = {
       {"MainWindowH", history()},          {"MainWindowSet", password_change()},
       {"MainWindowSet1", password_gate()}, {"MainWindowSet2", secrets()},
       {"MainWindowSet3", password_changed()},
   };
   ASSERT_EQ(table.size(), kAccountScreens.size());
-  for (const auto& [key, expected] : table) {
-    const screens::Screen* s = t.app.frame(key);
-    ASSERT_NE(s, nullptr) << key;
-    expect_layout(key, expected, read_screen(*s));
-  }
+  expect_screens(t.app, table);
   const screens::MainWindowH& h = t.history();
   expect_layout("MainWindowH's list", empty_history_list(), read_canvas(h, h.inner_canvas));
 }

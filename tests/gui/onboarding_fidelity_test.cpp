@@ -214,7 +214,7 @@ TEST(OnboardingFidelity, EveryScreenDrawsItsLayout) {
   const std::optional<std::string> phrase = o.engine.get_mnemonic();
   ASSERT_TRUE(phrase);
 
-  const std::vector<std::pair<std::string, Layout>> table = {
+  const Table table = {
       {"Window", sign_in()},
       {"Window2", intro({"Digital asset wallet", 457, 540, 538, false, 541})},
       {"Window3", intro({"Your future", 491, 540, 541, false, 541})},
@@ -231,11 +231,7 @@ TEST(OnboardingFidelity, EveryScreenDrawsItsLayout) {
       {"Window13", wallet_created()},
   };
   ASSERT_EQ(table.size(), kOnboardingKeys.size());
-  for (const auto& [key, expected] : table) {
-    const screens::Screen* s = o.app.frame(key);
-    ASSERT_NE(s, nullptr) << key;
-    expect_layout(key, expected, read_screen(*s));
-  }
+  expect_screens(o.app, table);
 }
 
 }  // namespace

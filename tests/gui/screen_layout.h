@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "gui/harness.h"
+#include "app/main_application.h"
 #include "screens/screen.h"
 
 namespace corvelle::test::layout {
@@ -222,6 +223,19 @@ void expect_items(const std::string& screen, const char* kind, const std::vector
 inline void expect_layout(const std::string& screen, const Layout& expected, const Layout& drawn) {
   expect_items(screen, "canvas item", expected.items, drawn.items);
   expect_items(screen, "placed widget", expected.widgets, drawn.widgets);
+}
+
+// Each screen of the table, found in the shell's registry under its key, against its layout.
+using Table = std::vector<std::pair<std::string, Layout>>;
+inline void expect_screens(const app::MainApplication& shell, const Table& table) {
+  for (const auto& [key, expected] : table) {
+    const screens::Screen* s = shell.frame(key);
+    if (!s) {
+      ADD_FAILURE() << key << " was not built";
+      continue;
+    }
+    expect_layout(key, expected, read_screen(*s));
+  }
 }
 
 }  // namespace corvelle::test::layout

@@ -151,7 +151,7 @@ TEST_F(WalletFidelity, EveryScreenDrawsItsLayout) {
   wallet.token_balances[kUsdc] = token("12.5", 6);
   sign_in();
 
-  const std::vector<std::pair<std::string, Layout>> table = {
+  const Table table = {
       {"MainWindow", dashboard_layout()},
       {"MainWindowSend", transfer_form_layout({568, "button_6_2.png", "button_7.png", "button_8.png",
                                         "0.500000 ETH ~ 1000.00 USD"},
@@ -160,11 +160,7 @@ TEST_F(WalletFidelity, EveryScreenDrawsItsLayout) {
       {"MainWindowSend2", sent_page_layout()},
       {"MainWindowSend3", sent_page_layout()},
   };
-  for (const auto& [key, expected] : table) {
-    const screens::Screen* s = app().frame(key);
-    ASSERT_NE(s, nullptr) << key;
-    expect_layout(key, expected, read_screen(*s));
-  }
+  expect_screens(app(), table);
 }
 
 }  // namespace
