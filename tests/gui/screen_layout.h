@@ -5,14 +5,13 @@
 // A screen's drawing is read as two lists: its canvas items in stacking order (creation order, since nothing
 // restacks them), each a text (text, top-left corner or other anchor point, anchor, font, fill), an image
 // (artwork file as the screen loaded it, centre) or a rectangle (corners, fill); and the widgets placed on its
-// canvas in creation order (kind, artwork of a button, place). Widgets are placed at whole pixels: a table gives the place as the
-// layout has it and the comparison rounds it as Tk does.
+// canvas in creation order (kind, artwork of a button, place). Widgets are placed at whole pixels: a table gives
+// the place as the layout has it and the comparison rounds it as Tk does.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
-#include <functional>
 #include <map>
 #include <ostream>
 #include <sstream>
@@ -22,25 +21,20 @@
 #include <variant>
 #include <vector>
 
-#include "gui/harness.h"
 #include "app/main_application.h"
+#include "gui/harness.h"
 #include "screens/screen.h"
 
 namespace corvelle::test::layout {
 
-// A text whose words depend on data the test does not fix (a fresh recovery phrase): its place, font and fill
-// are still compared.
-inline const std::string kAnyText = "<any text>";
-
 struct Font {
   std::string family;
-  int px = 0;  // 0: the toolkit's default font, as "family"
+  int px = 0;
   bool operator==(const Font&) const = default;
 };
 inline Font regular(int px) { return {"SFProDisplay Regular", px}; }
 inline Font medium(int px) { return {"SFProDisplay Medium", px}; }
 inline Font semibold(int px) { return {"SFProDisplay Semibold", px}; }
-inline Font default_font() { return {"TkDefaultFont", 0}; }
 
 inline constexpr const char* kWhite = "#FFFFFF";
 inline constexpr const char* kLabelGrey = "#464646";
@@ -106,17 +100,16 @@ struct Layout {
 };
 
 inline bool same(const Text& expected, const Text& drawn) {
-  return (expected.text == kAnyText || expected.text == drawn.text) && expected.x == drawn.x &&
-         expected.y == drawn.y && expected.font == drawn.font && expected.fill == drawn.fill &&
-         expected.anchor == drawn.anchor;
+  return expected.text == drawn.text && expected.x == drawn.x && expected.y == drawn.y &&
+         expected.font == drawn.font && expected.fill == drawn.fill && expected.anchor == drawn.anchor;
 }
 inline bool same(const Image& expected, const Image& drawn) { return expected == drawn; }
 inline bool same(const Rect& expected, const Rect& drawn) { return expected == drawn; }
-// Tk's placer keeps whole pixels, rounding a fractional place to the nearest one.
 inline bool same(const Item& expected, const Item& drawn) {
   return expected.index() == drawn.index() &&
          std::visit([&](const auto& e) { return same(e, std::get<std::decay_t<decltype(e)>>(drawn)); }, expected);
 }
+// Tk's placer keeps whole pixels, rounding a fractional place to the nearest one.
 inline bool same(const Placed& expected, const Placed& drawn) {
   auto px = [](double v) { return std::lround(v); };
   return expected.kind == drawn.kind && expected.file == drawn.file && px(expected.x) == px(drawn.x) &&
@@ -183,14 +176,18 @@ inline Layout read_canvas(const screens::Screen& s, const tk::Canvas& canvas) {
     }
   }
   for (const std::string& path : canvas.children()) {
-    if (in.call("winfo", "manager", path).str() != "place") continue;
+    const std::string kind = in.call("winfo", "class", path).str();
+    const std::string manager = in.call("winfo", "manager", path).str();
+    if (manager != "place") {
+      drawn.widgets.push_back({kind + " (not placed: \"" + manager + "\")"});
+      continue;
+    }
     std::map<std::string, double> place;
     const std::vector<tk::Obj> info = in.call("place", "info", path).to_list();
     for (size_t i = 0; i + 1 < info.size(); i += 2) {
       const std::string value = info[i + 1].str();
       place[info[i].str()] = value.empty() ? 0 : std::atof(value.c_str());
     }
-    const std::string kind = in.call("winfo", "class", path).str();
     const std::string file = kind == "Button" ? file_of(s, in.call(path, "cget", "-image").str()) : "";
     drawn.widgets.push_back({kind, file, place["-x"], place["-y"], place["-width"], place["-height"]});
   }
@@ -200,9 +197,9 @@ inline Layout read_screen(const screens::Screen& s) { return read_canvas(s, s.ca
 
 // Reports every item that differs from the table, by its place in the list, and a list that is longer or
 // shorter than the table.
-template <class Item>
-void expect_items(const std::string& screen, const char* kind, const std::vector<Item>& expected,
-                  const std::vector<Item>& drawn) {
+template <class T>
+void expect_items(const std::string& screen, const char* kind, const std::vector<T>& expected,
+                  const std::vector<T>& drawn) {
   const size_t n = std::max(expected.size(), drawn.size());
   int reported = 0;
   for (size_t i = 0; i < n && reported < 8; ++i) {
