@@ -49,8 +49,8 @@ Layout framed(const Chrome& c) {
 }
 // Four backdrops around the content panel: below, above, left, right.
 std::vector<Image> around(double below, double sides) {
-  return {{"image_1.png", 682, below}, {"image_2.png", 682, 31}, {"image_3.png", 307, sides},
-          {"image_4.png", 1063, sides}};
+  return {
+      {"image_1.png", 682, below}, {"image_2.png", 682, 31}, {"image_3.png", 307, sides}, {"image_4.png", 1063, sides}};
 }
 
 Layout history() {
@@ -139,9 +139,8 @@ TEST(AccountFidelity, EveryScreenDrawsItsLayout) {
   t.enter();
 
   const Table table = {
-      {"MainWindowH", history()},          {"MainWindowSet", password_change()},
-      {"MainWindowSet1", password_gate()}, {"MainWindowSet2", secrets()},
-      {"MainWindowSet3", password_changed()},
+      {"MainWindowH", history()},    {"MainWindowSet", password_change()},   {"MainWindowSet1", password_gate()},
+      {"MainWindowSet2", secrets()}, {"MainWindowSet3", password_changed()},
   };
   ASSERT_EQ(table.size(), kAccountScreens.size());
   expect_screens(t.app, table);

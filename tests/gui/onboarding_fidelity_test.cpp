@@ -168,8 +168,7 @@ Layout phrase_display(const std::vector<std::string>& words) {
   }
   for (int n = 12; n >= 1; --n) {
     const int row = (n - 1) / 4, column = (n - 1) % 4;
-    const std::string word =
-        n <= static_cast<int>(words.size()) ? words[n - 1] : "(no word " + std::to_string(n) + ")";
+    const std::string word = n <= static_cast<int>(words.size()) ? words[n - 1] : "(no word " + std::to_string(n) + ")";
     l.text(word, word_x[column], 342.0 + 60 * row, regular(16), kWhite);
   }
   l.text("Save your backup phrase", 406, 205, semibold(24), kWhite).image("image_17.png", 539, 265);

@@ -100,8 +100,8 @@ struct Layout {
 };
 
 inline bool same(const Text& expected, const Text& drawn) {
-  return expected.text == drawn.text && expected.x == drawn.x && expected.y == drawn.y &&
-         expected.font == drawn.font && expected.fill == drawn.fill && expected.anchor == drawn.anchor;
+  return expected.text == drawn.text && expected.x == drawn.x && expected.y == drawn.y && expected.font == drawn.font &&
+         expected.fill == drawn.fill && expected.anchor == drawn.anchor;
 }
 inline bool same(const Image& expected, const Image& drawn) { return expected == drawn; }
 inline bool same(const Rect& expected, const Rect& drawn) { return expected == drawn; }
@@ -126,8 +126,7 @@ inline std::ostream& operator<<(std::ostream& os, const Image& i) {
   return os << "image \"" << i.file << "\" at (" << i.x << ", " << i.y << ")";
 }
 inline std::ostream& operator<<(std::ostream& os, const Rect& r) {
-  return os << "rectangle (" << r.x1 << ", " << r.y1 << ")-(" << r.x2 << ", " << r.y2 << ") fill \"" << r.fill
-            << "\"";
+  return os << "rectangle (" << r.x1 << ", " << r.y1 << ")-(" << r.x2 << ", " << r.y2 << ") fill \"" << r.fill << "\"";
 }
 inline std::ostream& operator<<(std::ostream& os, const Placed& p) {
   os << p.kind;

@@ -2,9 +2,8 @@
 // the ten signed-in screens built at a wallet entry, each group in its fixed order, each key building the screen
 // class of that name. (The screens' constructors read data when they are built, which is why the order matters:
 // the sign-in screen fetches the prices the dashboard shows, the dashboard the history the history screen shows.)
-#include <gtest/gtest.h>
-
 #include <cxxabi.h>
+#include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <memory>

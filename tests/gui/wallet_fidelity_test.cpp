@@ -153,9 +153,9 @@ TEST_F(WalletFidelity, EveryScreenDrawsItsLayout) {
 
   const Table table = {
       {"MainWindow", dashboard_layout()},
-      {"MainWindowSend", transfer_form_layout({568, "button_6_2.png", "button_7.png", "button_8.png",
-                                        "0.500000 ETH ~ 1000.00 USD"},
-                                       true)},
+      {"MainWindowSend",
+       transfer_form_layout({568, "button_6_2.png", "button_7.png", "button_8.png", "0.500000 ETH ~ 1000.00 USD"},
+                            true)},
       {"MainWindowSend1", transfer_form_layout({572, "button_7_2.png", "button_8.png", "button_9.png", "12.5"}, false)},
       {"MainWindowSend2", sent_page_layout()},
       {"MainWindowSend3", sent_page_layout()},
