@@ -4,7 +4,8 @@
 // loop, as a click's handler does, and is measured until its work, background jobs included, has ended.
 //
 // Rows: entry (sign-in click to dashboard), the refresh of the dashboard, of the Ether and the token transfer
-// forms and of the history. Columns: the longest stall and the action's wall time, medians of the runs, and
+// forms and of the history (each on the screen that is raised at the time: the dashboard), and, for comparison,
+// the dashboard's texts drawn again with no network at all. Columns: the longest stall and the action's wall time, medians of the runs, and
 // the worst stall of any run.
 //
 // Needs a running devnet (tools/devnet/start build/testenv/devnet); starts its own Xvfb when DISPLAY is unset.
@@ -32,8 +33,8 @@ struct Sample {
   double stall_ms = 0, wall_ms = 0;
 };
 
-const char* const kActions[] = {"entry", "dashboard refresh", "Ether form refresh", "token form refresh",
-                                "history refresh"};
+const char* const kActions[] = {"entry",           "dashboard refresh", "Ether form refresh", "token form refresh",
+                                "history refresh", "dashboard texts redrawn"};
 
 template <class S>
 S& screen(bench::EntryProgram& p, const char* key) {
@@ -64,6 +65,17 @@ bool run_once(test::Devnet& devnet, int latency_ms, std::map<std::string, std::v
   ok &= measure("token form refresh",
                 [&] { screen<screens::MainWindowSend1>(p, "MainWindowSend1").button_11.invoke(); });
   ok &= measure("history refresh", [&] { screen<screens::MainWindowH>(p, "MainWindowH").button_6.invoke(); });
+  // No network at all: the dashboard's texts written again as they are, which makes Tk draw them (and the
+  // artwork under them) again, as a refresh does.
+  p.shell.show_frame("MainWindow");
+  p.interp.call("update");
+  ok &= measure("dashboard texts redrawn", [&] {
+    const tk::Canvas& canvas = screen<screens::MainWindow>(p, "MainWindow").canvas();
+    for (const auto& id : p.interp.call(canvas.path(), "find", "all").to_list()) {
+      if (p.interp.call(canvas.path(), "type", id).str() != "text") continue;
+      p.interp.call(canvas.path(), "itemconfigure", id, "-text", p.interp.call(canvas.path(), "itemcget", id, "-text"));
+    }
+  });
   devnet.clear(p.session.id);
   if (!ok) std::fprintf(stderr, "a refresh did not end\n");
   return ok;

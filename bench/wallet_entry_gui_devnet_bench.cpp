@@ -40,7 +40,7 @@ Figures wallet_entry(test::Devnet& devnet, int latency_ms) {
   const auto start = bench::Clock::now();
   p.sign_in.button_4.invoke();
   Figures f;
-  f.opened = p.run_until([&] { return p.wallet_open() && tk::background_jobs_in_flight() == 0; });
+  f.opened = p.run_until([&] { return p.wallet_open() && p.quiet(); });
   p.interp.call("update", "idletasks");  // the dashboard drawn
   f.ms = bench::ms_since(start);
   f.new_connections = p.engine->http_client().connections_opened() - connections_before;

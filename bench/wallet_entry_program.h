@@ -98,7 +98,7 @@ struct EntryProgram {
     return true;
   }
   // Runs `action` from the event loop (as a click's handler runs) and then the loop until the action's work,
-  // background jobs included, has ended.
+  // background jobs and the building of screens included, has ended.
   bool run_from_loop(const std::function<void()>& action, int timeout_ms = 60000) {
     bool ran = false;
     struct Call {
@@ -113,8 +113,10 @@ struct EntryProgram {
           *c->ran = true;
         },
         &call);
-    return run_until([&] { return ran && tk::background_jobs_in_flight() == 0; }, timeout_ms);
+    return run_until([&] { return ran && quiet(); }, timeout_ms);
   }
+  // No background job and no wallet entry under way (its screens are built one per pass of the loop).
+  bool quiet() const { return tk::background_jobs_in_flight() == 0 && !shell.entry_under_way(); }
   // The wallet is open: the dashboard is registered and on top.
   bool wallet_open() const {
     const screens::Screen* dashboard = shell.frame("MainWindow");

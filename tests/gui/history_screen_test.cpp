@@ -352,9 +352,9 @@ TEST(HistoryScreen, TheRefreshRestsForItsOwnCooldownNotTheDashboards) {
     screens::MainWindowH& h = t.history();
     testing::internal::CaptureStdout();
     h.refresh();
+    ASSERT_TRUE(h.button_disabled);
     gui.drain();
     testing::internal::GetCapturedStdout();
-    ASSERT_TRUE(h.button_disabled);
     if (l.refresh_ms == kShortCooldown) {
       EXPECT_TRUE(gui.run_until([&] { return !h.button_disabled; }, 60000));
     } else {

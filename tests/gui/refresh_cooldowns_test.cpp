@@ -30,9 +30,9 @@ TEST_F(RefreshCooldowns, TheDashboardAndTheTransferFormsEachRestForTheirOwnLengt
     dashboard().refresh();
     ether_form().refresh();
     token_form().refresh();
+    ASSERT_TRUE(dashboard().button_disabled && ether_form().button_disabled && token_form().button_disabled);
     gui.drain();
     testing::internal::GetCapturedStdout();
-    ASSERT_TRUE(dashboard().button_disabled && ether_form().button_disabled && token_form().button_disabled);
     // Wait for the short cooldown to end; the long one is still running then.
     const bool dashboard_short = l.dashboard_ms == kShort;
     ASSERT_TRUE(gui.run_until(

@@ -4,6 +4,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <thread>
@@ -137,17 +138,21 @@ TEST(SignIn, AStoreTheKeyCannotOpenChangesNothing) {
 TEST(SignIn, TheScreenFetchesThePricesAtStartUp) {
   Gui gui;
   SignIn s(gui);
-  const std::vector<std::string> asked = s.t.services.price_requests();
-  std::vector<std::string> expected = engine::priced_tokens;
-  expected.push_back("ether");
-  EXPECT_EQ(asked, expected);
+  std::vector<std::string> asked = s.t.services.price_requests();
+  ASSERT_EQ(asked.size(), engine::priced_tokens.size() + 1);
+  EXPECT_EQ(asked.back(), "ether") << "Ether's price is asked once every token price is in";
+  asked.pop_back();
+  std::vector<std::string> tokens = engine::priced_tokens;
+  std::sort(asked.begin(), asked.end());
+  std::sort(tokens.begin(), tokens.end());
+  EXPECT_EQ(asked, tokens) << "the token prices go out together, in any order";
   EXPECT_EQ(s.t.engine.get_prices_before(),
             engine::PriceList(engine::priced_tokens.size(), engine::Price::number(kTokenPrice, false)));
   EXPECT_EQ(s.t.engine.get_price_eth_before(), engine::Price::number(kEtherPrice, false));
   // Nothing more at a wallet entry: the signed-in screens show the start-up prices.
   s.attempt("alice", "Secret123");
   EXPECT_EQ(s.t.visible(), "MainWindow");
-  EXPECT_EQ(s.t.services.price_requests().size(), expected.size());
+  EXPECT_EQ(s.t.services.price_requests().size(), engine::priced_tokens.size() + 1);
 }
 
 // While an entry is under way the pointer shows Tk's busy cursor over the window and a second click on Sign in
