@@ -4,8 +4,8 @@
 // loop, as a click's handler does, and is measured until its work, background jobs included, has ended.
 //
 // Rows: entry (sign-in click to dashboard), the refresh of the dashboard, of the Ether and the token transfer
-// forms and of the history (each on the screen that is raised at the time: the dashboard), and, for comparison,
-// the dashboard's texts drawn again with no network at all. Columns: the longest stall and the action's wall time, medians of the runs, and
+// forms and of the history (the dashboard raised throughout), and, for comparison, the dashboard's texts drawn
+// again with no network at all. Each action is measured until its work has ended and Tk has drawn what it changed. Columns: the longest stall and the action's wall time, medians of the runs, and
 // the worst stall of any run.
 //
 // Needs a running devnet (tools/devnet/start build/testenv/devnet); starts its own Xvfb when DISPLAY is unset.
@@ -34,7 +34,7 @@ struct Sample {
 };
 
 const char* const kActions[] = {"entry",           "dashboard refresh", "Ether form refresh", "token form refresh",
-                                "history refresh", "dashboard texts redrawn"};
+                                "history refresh", "dashboard texts drawn again"};
 
 template <class S>
 S& screen(bench::EntryProgram& p, const char* key) {
@@ -65,15 +65,13 @@ bool run_once(test::Devnet& devnet, int latency_ms, std::map<std::string, std::v
   ok &= measure("token form refresh",
                 [&] { screen<screens::MainWindowSend1>(p, "MainWindowSend1").button_11.invoke(); });
   ok &= measure("history refresh", [&] { screen<screens::MainWindowH>(p, "MainWindowH").button_6.invoke(); });
-  // No network at all: the dashboard's texts written again as they are, which makes Tk draw them (and the
-  // artwork under them) again, as a refresh does.
-  p.shell.show_frame("MainWindow");
-  p.interp.call("update");
-  ok &= measure("dashboard texts redrawn", [&] {
-    const tk::Canvas& canvas = screen<screens::MainWindow>(p, "MainWindow").canvas();
-    for (const auto& id : p.interp.call(canvas.path(), "find", "all").to_list()) {
-      if (p.interp.call(canvas.path(), "type", id).str() != "text") continue;
-      p.interp.call(canvas.path(), "itemconfigure", id, "-text", p.interp.call(canvas.path(), "itemcget", id, "-text"));
+  // No network at all: every text of the dashboard written again as it is, which makes Tk draw those texts and
+  // the artwork under them again, as the dashboard's refresh does.
+  ok &= measure("dashboard texts drawn again", [&] {
+    const std::string canvas = screen<screens::MainWindow>(p, "MainWindow").canvas().path();
+    for (const auto& id : p.interp.call(canvas, "find", "all").to_list()) {
+      if (p.interp.call(canvas, "type", id).str() != "text") continue;
+      p.interp.call(canvas, "itemconfigure", id, "-text", p.interp.call(canvas, "itemcget", id, "-text"));
     }
   });
   devnet.clear(p.session.id);

@@ -98,7 +98,7 @@ struct EntryProgram {
     return true;
   }
   // Runs `action` from the event loop (as a click's handler runs) and then the loop until the action's work,
-  // background jobs and the building of screens included, has ended.
+  // background jobs and the building of screens included, has ended and Tk has drawn what it changed.
   bool run_from_loop(const std::function<void()>& action, int timeout_ms = 60000) {
     bool ran = false;
     struct Call {
@@ -113,7 +113,9 @@ struct EntryProgram {
           *c->ran = true;
         },
         &call);
-    return run_until([&] { return ran && quiet(); }, timeout_ms);
+    if (!run_until([&] { return ran && quiet(); }, timeout_ms)) return false;
+    interp.call("update");  // what changed, drawn (Tk syncs with the X server: expose events included)
+    return true;
   }
   // No background job and no wallet entry under way (its screens are built one per pass of the loop).
   bool quiet() const { return tk::background_jobs_in_flight() == 0 && !shell.entry_under_way(); }
