@@ -33,6 +33,8 @@ MainApplication::MainApplication(tk::Interp& interp, engine::Engine* engine, Tim
 
 MainApplication::~MainApplication() {
   if (flush_scheduled_) Tcl_CancelIdleCall(&MainApplication::flush_graveyard, this);
+  // Screens of an entry still being built go with the registered ones, while the shell is whole.
+  if (auto b = building_.lock()) b->built.clear();
   graveyard_.clear();
   frames_.clear();
   replaced_.clear();
@@ -96,6 +98,7 @@ void MainApplication::add_frames(std::shared_ptr<const engine::WalletEntryReads>
                                  std::function<void(bool)> done) {
   auto b = std::make_shared<Building>();
   b->reads = std::move(reads);
+  building_ = b;
   building_frames_ = true;
   build_step(std::move(b), std::move(done));
 }

@@ -109,6 +109,7 @@ class MainApplication : public tk::Owner {
   const engine::WalletEntryReads* entry_reads_ = nullptr;
   bool entry_under_way_ = false;
   bool building_frames_ = false;
+  std::weak_ptr<Building> building_;  // the screens of the entry being built, for a shell that goes meanwhile
 };
 
 }  // namespace corvelle::app
