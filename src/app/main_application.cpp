@@ -110,6 +110,8 @@ void MainApplication::build_step(std::shared_ptr<Building> b, std::function<void
       done(false);
       return;
     }
+    // Beneath the screen on show until the entry raises the dashboard: the loop draws between the steps.
+    interp().call("lower", b->built.back().second->frame().path());
     // The next screen once the loop has handled what came in meanwhile (drawing, timers).
     when_idle([this, b, done = std::move(done)]() mutable { build_step(std::move(b), std::move(done)); });
     return;
