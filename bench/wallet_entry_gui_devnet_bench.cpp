@@ -4,23 +4,21 @@
 //
 // Columns: wall time; waves = wall time / latency (the request rounds the click waited for one after another);
 // net waves = (wall time - wall time with no latency) / latency, without the fixed local work (artwork, the
-// user store read by every engine call); new conns = TCP connections the engine's client opened during the
-// click; conns used / requests = what the stand-ins' log saw.
+// user store reads); new conns = TCP connections the engine's client opened during the click; conns used /
+// requests = what the stand-ins' log saw.
 //
-// Needs a running devnet (tools/devnet/start build/testenv/devnet) and an X display (DISPLAY; an Xvfb will do).
+// Needs a running devnet (tools/devnet/start build/testenv/devnet); starts its own Xvfb when DISPLAY is unset.
 // Usage: wallet_entry_gui_devnet_bench [latency ms = 50] [entries = 5]
+//        wallet_entry_gui_devnet_bench --check    (one entry with no latency; exit status 1 when it fails)
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <set>
+#include <string>
 #include <vector>
 
-#include "app/main_application.h"
-#include "screens/onboarding/window.h"
-#include "screens/registry.h"
-#include "support/devnet_client.h"
-#include "tk/interp.h"
+#include "wallet_entry_program.h"
 
 namespace {
 
@@ -30,41 +28,30 @@ struct Figures {
   double ms = 0;
   long new_connections = 0;
   std::size_t connections_used = 0, requests = 0;
+  bool opened = false;
 };
 
 // One wallet entry of a fresh user on a fresh program, the stand-ins answering after `latency_ms`.
 Figures wallet_entry(test::Devnet& devnet, int latency_ms) {
-  const test::Devnet::Session session = devnet.new_session();
-  test::SignedInEngine engine(session.settings, devnet.new_account());
-  tk::Interp interp;
-  app::MainApplication shell(interp, &*engine, app::Timings{}, screens::program_screens());
-  shell.show_window();
-  interp.call("update");
-  auto& sign_in = dynamic_cast<screens::Window&>(*shell.frame("Window"));
-  sign_in.entry_1.set("alice");
-  sign_in.entry_2.set("correct horse");
-
-  devnet.set_latency(latency_ms, session.id);
-  const std::size_t log_before = devnet.log(session.id).size();
-  const long connections_before = engine->http_client().connections_opened();
-  const auto start = std::chrono::steady_clock::now();
-  sign_in.button_4.invoke();
-  interp.call("update", "idletasks");  // the dashboard drawn
+  bench::EntryProgram p(devnet);
+  devnet.set_latency(latency_ms, p.session.id);
+  const std::size_t log_before = devnet.log(p.session.id).size();
+  const long connections_before = p.engine->http_client().connections_opened();
+  const auto start = bench::Clock::now();
+  p.sign_in.button_4.invoke();
   Figures f;
-  f.ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-  f.new_connections = engine->http_client().connections_opened() - connections_before;
-  const nlohmann::json log = devnet.log(session.id);
+  f.opened = p.run_until([&] { return p.wallet_open() && p.quiet(); });
+  p.interp.call("update", "idletasks");  // the dashboard drawn
+  f.ms = bench::ms_since(start);
+  f.new_connections = p.engine->http_client().connections_opened() - connections_before;
+  const nlohmann::json log = devnet.log(p.session.id);
   std::set<std::string> connections;
   for (std::size_t i = log_before; i < log.size(); ++i) {
     connections.insert(log[i]["service"].get<std::string>() + "#" + log[i]["conn"].dump());
   }
   f.connections_used = connections.size();
   f.requests = log.size() - log_before;
-  devnet.clear(session.id);
-  if (!shell.frame("MainWindow")) {
-    std::fprintf(stderr, "the wallet did not open\n");
-    std::exit(1);
-  }
+  devnet.clear(p.session.id);
   return f;
 }
 
@@ -76,20 +63,32 @@ Figures median(std::vector<Figures> all) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const int latency_ms = argc > 1 ? std::atoi(argv[1]) : 50;
-  const int entries = argc > 2 ? std::max(1, std::atoi(argv[2])) : 5;
+  const bool check = argc > 1 && std::strcmp(argv[1], "--check") == 0;
+  const int latency_ms = check ? 0 : argc > 1 ? std::max(1, std::atoi(argv[1])) : 50;
+  const int entries = check ? 1 : argc > 2 ? std::max(1, std::atoi(argv[2])) : 5;
+  bench::ensure_display();
   test::Devnet& devnet = test::Devnet::instance();
   std::vector<Figures> base, timed;
   for (int i = 0; i < entries; ++i) {
     base.push_back(wallet_entry(devnet, 0));
-    timed.push_back(wallet_entry(devnet, latency_ms));
+    if (!check) timed.push_back(wallet_entry(devnet, latency_ms));
   }
-  const Figures b = median(base), t = median(timed);
+  for (const auto* list : {&base, &timed}) {
+    for (const Figures& f : *list) {
+      if (!f.opened) {
+        std::fprintf(stderr, "the wallet did not open\n");
+        return 1;
+      }
+    }
+  }
+  const Figures b = median(base);
   std::printf("sign-in click to dashboard drawn, median of %d wallet entries\n", entries);
   std::printf("%-10s %9s %7s %9s %10s %11s %9s\n", "latency", "time ms", "waves", "net waves", "new conns",
               "conns used", "requests");
   std::printf("%-10s %9.1f %7s %9s %10ld %11zu %9zu\n", "0 ms", b.ms, "-", "-", b.new_connections, b.connections_used,
               b.requests);
+  if (check) return 0;
+  const Figures t = median(timed);
   std::printf("%-10s %9.1f %7.2f %9.2f %10ld %11zu %9zu\n", (std::to_string(latency_ms) + " ms").c_str(), t.ms,
               t.ms / latency_ms, (t.ms - b.ms) / latency_ms, t.new_connections, t.connections_used, t.requests);
   return 0;

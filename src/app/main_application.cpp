@@ -33,6 +33,8 @@ MainApplication::MainApplication(tk::Interp& interp, engine::Engine* engine, Tim
 
 MainApplication::~MainApplication() {
   if (flush_scheduled_) Tcl_CancelIdleCall(&MainApplication::flush_graveyard, this);
+  // Screens of an entry still being built go with the registered ones, while the shell is whole.
+  if (auto b = building_.lock()) b->built.clear();
   graveyard_.clear();
   frames_.clear();
   replaced_.clear();
@@ -67,17 +69,69 @@ void MainApplication::show_frame(const std::string& page_name) {
   screen->frame().raise();
 }
 
-bool MainApplication::add_frames() {
-  std::vector<std::pair<std::string, std::unique_ptr<screens::Screen>>> built;
+bool MainApplication::build_next(Building& b) {
+  const ScreenFactory& f = registry_.signed_in[b.next++];
+  entry_reads_ = b.reads.get();
   try {
-    for (const ScreenFactory& f : registry_.signed_in) built.emplace_back(f.key, build(f));
+    b.built.emplace_back(f.key, build(f));
   } catch (const std::exception& e) {
+    entry_reads_ = nullptr;
     std::cerr << "could not build the signed-in screens: " << e.what() << std::endl;
-    for (auto it = built.rbegin(); it != built.rend(); ++it) bury(std::move(it->second));
+    for (auto it = b.built.rbegin(); it != b.built.rend(); ++it) bury(std::move(it->second));
+    b.built.clear();
     return false;
   }
-  for (auto& [key, screen] : built) register_screen(key, std::move(screen));
+  entry_reads_ = nullptr;
   return true;
+}
+
+bool MainApplication::add_frames() {
+  Building b;
+  while (b.next < registry_.signed_in.size()) {
+    if (!build_next(b)) return false;
+  }
+  for (auto& [key, screen] : b.built) register_screen(key, std::move(screen));
+  return true;
+}
+
+void MainApplication::add_frames(std::shared_ptr<const engine::WalletEntryReads> reads,
+                                 std::function<void(bool)> done) {
+  auto b = std::make_shared<Building>();
+  b->reads = std::move(reads);
+  building_ = b;
+  building_frames_ = true;
+  build_step(std::move(b), std::move(done));
+}
+
+void MainApplication::build_step(std::shared_ptr<Building> b, std::function<void(bool)> done) {
+  if (b->next < registry_.signed_in.size()) {
+    if (!build_next(*b)) {
+      building_frames_ = false;
+      done(false);
+      return;
+    }
+    // Beneath the screen on show until the entry raises the dashboard: the loop draws between the steps.
+    interp().call("lower", b->built.back().second->frame().path());
+    // The next screen once the loop has handled what came in meanwhile (drawing, timers).
+    when_idle([this, b, done = std::move(done)]() mutable { build_step(std::move(b), std::move(done)); });
+    return;
+  }
+  for (auto& [key, screen] : b->built) register_screen(key, std::move(screen));
+  building_frames_ = false;
+  done(true);
+}
+
+bool MainApplication::begin_entry() {
+  if (entry_under_way_) return false;
+  entry_under_way_ = true;
+  interp().call("tk", "busy", "hold", root_.path());
+  return true;
+}
+
+void MainApplication::end_entry() {
+  if (!entry_under_way_) return;
+  entry_under_way_ = false;
+  interp().call("tk", "busy", "forget", root_.path());
 }
 
 void MainApplication::destroy_window(const std::string& page_name) {

@@ -2,6 +2,7 @@
 // The shell: the program's one root window, the registry of live screens by key, and the operations screens
 // use to move between screens (show_frame), to open the wallet (add_frames), to drop screens at log-out
 // (destroy_window) and to end the program (close_app). Screens never call each other, only this.
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -16,6 +17,7 @@
 
 namespace corvelle::engine {
 class Engine;
+struct WalletEntryReads;
 }
 
 namespace corvelle::app {
@@ -37,6 +39,22 @@ class MainApplication : public tk::Owner {
   // fails, the screens this call built are destroyed again, the registry is as it was, the failure goes to
   // standard error and the result is false: the calling screen stays and shows kWalletOpenFailed.
   bool add_frames();
+  // The same for a wallet entry, with the answers of its reads (entry_reads() holds them while each screen is
+  // built), one screen per pass of the event loop so that the window keeps drawing. done(opened) follows once
+  // the screens are registered (true) or, a constructor having failed, destroyed again (false).
+  void add_frames(std::shared_ptr<const engine::WalletEntryReads> reads, std::function<void(bool opened)> done);
+  // The answers of the wallet entry whose screens are being built, or nullptr: a screen built without them
+  // reads its values itself.
+  const engine::WalletEntryReads* entry_reads() const { return entry_reads_; }
+
+  // A wallet entry under way, from the click that starts it to its last step. begin_entry answers false and
+  // does nothing while one is (a second click); otherwise it marks one under way and puts Tk's busy cursor
+  // over the window (`tk busy`, which also holds pointer input back) until end_entry.
+  bool begin_entry();
+  void end_entry();
+  bool entry_under_way() const { return entry_under_way_; }
+  // True while a wallet entry's add_frames builds its screens.
+  bool building_frames() const { return building_frames_; }
   // Unregisters and destroys the screen under page_name; writes "Window <key> not found." to standard output
   // when there is none. May be called from a handler of the screen it destroys: the C++ object lives on, inert,
   // until the event loop is idle.
@@ -66,6 +84,15 @@ class MainApplication : public tk::Owner {
 
  private:
   std::unique_ptr<screens::Screen> build(const ScreenFactory& factory);
+  // The signed-in screens being built by one add_frames, in registry order.
+  struct Building {
+    std::shared_ptr<const engine::WalletEntryReads> reads;
+    std::vector<std::pair<std::string, std::unique_ptr<screens::Screen>>> built;
+    std::size_t next = 0;
+  };
+  // Builds the next screen of `b`; on a failure destroys what `b` built, reports it and answers false.
+  bool build_next(Building& b);
+  void build_step(std::shared_ptr<Building> b, std::function<void(bool)> done);
   void register_screen(const std::string& key, std::unique_ptr<screens::Screen> screen);
   void bury(std::unique_ptr<screens::Screen> screen);
   static void flush_graveyard(void* self);
@@ -79,6 +106,10 @@ class MainApplication : public tk::Owner {
   std::vector<std::unique_ptr<screens::Screen>> replaced_;
   std::vector<std::unique_ptr<screens::Screen>> graveyard_;
   bool flush_scheduled_ = false;
+  const engine::WalletEntryReads* entry_reads_ = nullptr;
+  bool entry_under_way_ = false;
+  bool building_frames_ = false;
+  std::weak_ptr<Building> building_;  // the screens of the entry being built, for a shell that goes meanwhile
 };
 
 }  // namespace corvelle::app

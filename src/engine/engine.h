@@ -4,9 +4,10 @@
 // engine_registration.cpp, ...).
 //
 // Threads: everything runs on the event-loop thread except the const readers of the signed-in user's
-// profile (and the fetches built on them), which worker threads call concurrently while the event-loop
-// thread waits. Those readers touch no mutable state: each one reads and decrypts the user data file
-// afresh with its own handles and cipher objects.
+// profile and the fetches built on them (the wallet entry's reads, the refreshes, get_history), which run
+// on worker threads while the window goes on. Those readers touch no mutable state but the history rows and
+// the signed-in user name, each under its own lock: each one reads and decrypts the user data file afresh
+// with its own handles and cipher objects.
 //
 // Secrets: no error text carries a password, key, phrase or setting value.
 #include <cstdint>
@@ -29,6 +30,7 @@
 #include "engine/token_lists.h"
 #include "engine/user_record.h"
 #include "engine/wallet_values.h"
+#include "engine/wallet_entry.h"
 #include "eth/rpc_client.h"
 #include "eth/transaction.h"
 #include "net/http_client.h"
@@ -208,6 +210,12 @@ class Engine {
   // The balances; leaves the history rows in `history` for the next get_history.
   Balances get_all();
 
+  // engine_entry.cpp: everything the signed-in screens of `user` show at a wallet entry, asked in one wave:
+  // the connectivity test (when `test_connection`), the Ether balance, the eight token balances and the
+  // three history requests all at once, whatever the processor count. Nothing fails: each answer keeps its
+  // own failure. Leaves `history` and the signed-in user name alone. Safe to call from a worker thread.
+  WalletEntryReads read_wallet_entry(const std::string& user, bool test_connection) const;
+
   // The HTTP client behind every request (time-out, connection count).
   net::HttpClient& http_client() { return http_; }
   const net::HttpClient& http_client() const { return http_; }
@@ -226,6 +234,11 @@ class Engine {
   // The signed-in user's profile as stored, and one of its texts.
   nlohmann::ordered_json signed_in_profile() const;
   std::string signed_in_text(const char* member) const;
+  // A stored user's profile, whoever is signed in.
+  nlohmann::ordered_json profile_of(const std::string& user) const;
+  // Reads for a given owner address (EIP-55): what get_balance and get_balance_erc20 read for the signed-in one.
+  EtherBalance balance_of(const std::string& owner) const;
+  TokenBalance token_balance_of(const std::string& address_token, const std::string& owner) const;
 
   Settings settings_;
   std::filesystem::path data_dir_;
@@ -240,6 +253,8 @@ class Engine {
 
   UserMap new_user;
   std::optional<std::string> username_login;
+  // Workers read the signed-in user name (refreshes run off the event loop) while a sign-in may set it.
+  mutable std::mutex login_lock_;
 
   // ---- Online state ----------------------------------------------------------------------------
   // Declared after the settings they are built from.

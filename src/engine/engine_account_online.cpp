@@ -7,8 +7,9 @@ namespace corvelle::engine {
 
 bool Engine::is_connected() const { return w3.is_connected(); }
 
-EtherBalance Engine::get_balance() const {
-  const std::string owner = eth::to_checksum(get_log_user_address());
+EtherBalance Engine::get_balance() const { return balance_of(eth::to_checksum(get_log_user_address())); }
+
+EtherBalance Engine::balance_of(const std::string& owner) const {
   return EtherBalance{eth::parse_quantity(w3.call("eth_getBalance", {owner, "latest"}))};
 }
 

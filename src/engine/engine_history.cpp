@@ -27,14 +27,22 @@ void Engine::fetch_history_into(net::FetchPool& pool) {
 }
 
 std::vector<HistoryRow> Engine::get_history() {
-  if (history.empty()) {
+  bool none;
+  {
+    std::lock_guard guard(history_lock_);
+    none = history.empty();
+  }
+  if (none) {
     net::FetchPool pool;
     fetch_history_into(pool);
     pool.close();
   }
   // Whatever happens next, these rows have been handed out once: the next call fetches anew.
   std::vector<RawHistoryRow> rows;
-  rows.swap(history);
+  {
+    std::lock_guard guard(history_lock_);
+    rows.swap(history);
+  }
   return format_history(rows, get_log_user_address());
 }
 

@@ -49,14 +49,29 @@ void Engine::clear_pending_wallet() {
   address.reset();
 }
 
-void Engine::set_log_username(std::string user) { username_login = std::move(user); }
-void Engine::clear_log_username() { username_login.reset(); }
+void Engine::set_log_username(std::string user) {
+  std::lock_guard guard(login_lock_);
+  username_login = std::move(user);
+}
+void Engine::clear_log_username() {
+  std::lock_guard guard(login_lock_);
+  username_login.reset();
+}
 
 nlohmann::ordered_json Engine::signed_in_profile() const {
-  if (!username_login) throw std::runtime_error("nobody has signed in");
+  std::optional<std::string> user;
+  {
+    std::lock_guard guard(login_lock_);
+    user = username_login;
+  }
+  if (!user) throw std::runtime_error("nobody has signed in");
+  return profile_of(*user);
+}
+
+nlohmann::ordered_json Engine::profile_of(const std::string& user) const {
   auto content = read_store();
   if (content) {
-    auto it = content->profiles.find(*username_login);
+    auto it = content->profiles.find(user);
     if (it != content->profiles.end()) return std::move(*it);
   }
   throw std::runtime_error("the user store holds no profile for the signed-in user");

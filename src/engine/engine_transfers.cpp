@@ -99,8 +99,12 @@ unsigned Engine::get_decimals(const std::string& address_token) const {
 }
 
 TokenBalance Engine::get_balance_erc20(const std::string& address_token) const {
+  return token_balance_of(address_token, get_log_user_address());
+}
+
+TokenBalance Engine::token_balance_of(const std::string& address_token, const std::string& owner_text) const {
   const std::string contract = eth::to_checksum(address_token);
-  const eth::Address owner = eth::parse_address(get_log_user_address());
+  const eth::Address owner = eth::parse_address(owner_text);
   try {
     const json balance_call = {{"to", contract}, {"data", eth::to_hex_prefixed(eth::erc20_balance_of_call(owner))}};
     json balance;

@@ -187,17 +187,4 @@ tk::Button info_button(Screen& s, const std::string& file, const Place& at, std:
   return b;
 }
 
-bool open_wallet(Screen& s, const std::function<void()>& sign_in, const std::function<void()>& sign_out,
-                 const tk::CanvasText& message) {
-  sign_in();
-  if (!s.controller().add_frames()) {
-    sign_out();
-    message.set_fill(colour::kError);
-    message.set_text(app::kWalletOpenFailed);
-    return false;
-  }
-  s.controller().show_frame("MainWindow");
-  return true;
-}
-
 }  // namespace corvelle::screens

@@ -1,7 +1,7 @@
 #pragma once
 // The widget recipes every screen is built from: canvas images, panels, texts and message lines, image buttons,
 // form fields with their frame artwork (and its red variant), placeholder entries, eye buttons, info buttons
-// with their tooltip, and the wallet entry. Each screen gives only what varies (file, place, text, command);
+// with their tooltip. Each screen gives only what varies (file, place, text, command);
 // everything else comes from here, so 24 screens behave and look alike.
 #include <functional>
 #include <optional>
@@ -146,11 +146,5 @@ void attach_tooltip(Screen& s, const tk::Widget& widget, std::string text);
 // Info button: an 18x18 image button whose command writes "button_1 clicked" to standard output (or does
 // nothing when prints is false), carrying a tooltip with text.
 tk::Button info_button(Screen& s, const std::string& file, const Place& at, std::string text, bool prints = true);
-
-// Wallet entry: sign_in() (the engine's set_log_username), the shell's add_frames, then "MainWindow". When the
-// signed-in screens cannot be built, sign_out() takes the user name back, message shows "Could not open the
-// wallet!" in red, and the screen stays. Returns whether the wallet opened.
-bool open_wallet(Screen& s, const std::function<void()>& sign_in, const std::function<void()>& sign_out,
-                 const tk::CanvasText& message);
 
 }  // namespace corvelle::screens

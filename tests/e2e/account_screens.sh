@@ -52,7 +52,8 @@ stop_app() {
 }
 button_is() { [ "$(peek button-state "$1" "$2")" = "$3" ]; }
 # The signed-in screens live from a wallet entry to the log-out; the history screen is one of them.
-signed_in() { exists "Transaction History"; }
+# The dashboard on top: the wallet entry has ended (its screens are built one by one beneath the sign-in screen).
+signed_in() { shows "Wallet balance"; }
 
 sign_in() {
   click 540 333

@@ -118,6 +118,8 @@ struct SignedIn {
     engine.clear_pending_wallet();
     app.show_window();
   }
+  // Reads still under way use the engine: let them end first.
+  ~SignedIn() { gui.drain(); }
 
   // Signs in and shows the screen under key.
   void enter(const std::string& key = "MainWindow") {

@@ -123,6 +123,7 @@ TEST_F(Dashboard, RowsAndTotalsFollowThePricesAndBalancesWhenBuiltAndWhenRefresh
     wallet.fresh = {c.prices, c.balances.tokens, c.ether_price, c.balances.ether};
     MainWindow refreshed(app().container(), app());
     refreshed.refresh();
+    gui.drain();
     expect_case(refreshed, c);
     // Each balance keeps its row's colour.
     EXPECT_EQ(fill(refreshed.rows[LINK].balance_text), "#1B5AFE");
@@ -155,6 +156,7 @@ TEST_F(Dashboard, RefreshWaitsOutItsCooldownAfterTheAcceptedClick) {
   MainWindow& w = dashboard();
   wallet.fresh.ether = ether("4");
   gui.click(w.button_7);
+  gui.drain();
   EXPECT_EQ(wallet.prices1_calls, 1);
   EXPECT_EQ(state(w.button_7), "disabled");
   EXPECT_EQ(text(w.rows[ETH].balance_text), "4.000000 ETH");
@@ -163,6 +165,7 @@ TEST_F(Dashboard, RefreshWaitsOutItsCooldownAfterTheAcceptedClick) {
   ASSERT_TRUE(gui.run_until([&] { return !w.button_disabled; }));
   EXPECT_EQ(state(w.button_7), "normal");
   gui.click(w.button_7);
+  gui.drain();
   EXPECT_EQ(wallet.prices1_calls, 2);
 }
 
@@ -174,6 +177,7 @@ TEST_F(Dashboard, AFailedRefreshChangesNothingAndTheNextOneWorks) {
   wallet.fail_prices = true;
   testing::internal::CaptureStdout();
   gui.click(w.button_7);
+  gui.drain();
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "error\n");
   EXPECT_EQ(text(w.total_balance_text), before);
   EXPECT_EQ(text(w.rows[ETH].balance_text), "1.000000 ETH");
@@ -183,6 +187,7 @@ TEST_F(Dashboard, AFailedRefreshChangesNothingAndTheNextOneWorks) {
   wallet.fresh.ether = ether("3");
   ASSERT_TRUE(gui.run_until([&] { return !w.button_disabled; }));
   gui.click(w.button_7);
+  gui.drain();
   EXPECT_EQ(text(w.rows[ETH].balance_text), "3.000000 ETH");
 }
 
@@ -191,6 +196,7 @@ TEST_F(Dashboard, ANewWalletEntryShowsTheStartUpPricesAgain) {
   sign_in();
   wallet.fresh = {engine::PriceList(7, usd(5)), wallet.balances.tokens, usd(3000), ether("1")};
   dashboard().refresh();
+  gui.drain();
   EXPECT_EQ(text(dashboard().rows[ETH].price_text), "3000.00 USD");
   screens::log_out(app());
   gui.settle();

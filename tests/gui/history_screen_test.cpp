@@ -246,6 +246,7 @@ TEST(HistoryScreen, RefreshReadsAnewThenRestsForTheCooldown) {
 
   t.explorer.set("txlist", listing({ether_tx("1700000000", kOwn, kPeer, "1000000000000000000")}));
   gui.click(h.button_6);
+  gui.drain();
   EXPECT_EQ(drawn_rows(h), (std::vector<Row>{{"- 1.000000 ETH", "To: " + kPeer, "image_9_2.png",
                                                "14-11-2023, 22:13"}}));
   EXPECT_EQ(scroll_region(h).at(3), 572);
@@ -265,6 +266,7 @@ TEST(HistoryScreen, RefreshReadsAnewThenRestsForTheCooldown) {
   t.explorer.set("txlist", {503, "busy", "text/plain"});
   testing::internal::CaptureStdout();
   gui.click(h.button_6);
+  gui.drain();
   testing::internal::GetCapturedStdout();
   EXPECT_GT(t.explorer.request_count(), after_refresh);
   EXPECT_TRUE(h.elements.empty());
@@ -282,6 +284,7 @@ TEST(HistoryScreen, ARefreshThatCannotReadTheUserEndsWithTheStripesAlone) {
   std::filesystem::remove(t.data / "user_data.json");
   testing::internal::CaptureStderr();
   gui.click(h.button_6);
+  gui.drain();
   const std::string err = testing::internal::GetCapturedStderr();
   EXPECT_FALSE(err.empty()) << "the failure is reported, not swallowed";
   EXPECT_EQ(err.find(kAlice.password), std::string::npos);
@@ -295,6 +298,7 @@ TEST(HistoryScreen, ARefreshThatCannotReadTheUserEndsWithTheStripesAlone) {
   t.engine.set_pending_wallet(kAlice.mnemonic, kAlice.private_key, kAlice.address);
   t.engine.save_user_data(t.engine.set_new_user());
   gui.click(h.button_6);
+  gui.drain();
   EXPECT_EQ(h.elements.size(), 5u);
 }
 
@@ -325,6 +329,40 @@ TEST(HistoryScreen, TheRefreshButtonSaysWhatItDoes) {
     }
     return false;
   }));
+}
+
+constexpr int kShortCooldown = 100;
+constexpr int kLongCooldown = 600000;  // ten minutes: never over while a test runs
+struct CooldownLengths {
+  int dashboard_ms, refresh_ms;
+};
+constexpr CooldownLengths kCooldownsBothWays[] = {{kShortCooldown, kLongCooldown}, {kLongCooldown, kShortCooldown}};
+
+// The history rests for the refresh cooldown (60 s in the program), not the dashboard's (30 s): lengths far
+// apart, one way round and the other.
+TEST(HistoryScreen, TheRefreshRestsForItsOwnCooldownNotTheDashboards) {
+  for (const CooldownLengths& l : kCooldownsBothWays) {
+    SCOPED_TRACE("dashboard " + std::to_string(l.dashboard_ms) + " ms, others " + std::to_string(l.refresh_ms));
+    Gui gui;
+    app::Timings timings = fast_timings();
+    timings.dashboard_cooldown_ms = l.dashboard_ms;
+    timings.refresh_cooldown_ms = l.refresh_ms;
+    SignedIn t(gui, kAlice, timings);
+    t.enter("MainWindowH");
+    screens::MainWindowH& h = t.history();
+    testing::internal::CaptureStdout();
+    h.refresh();
+    ASSERT_TRUE(h.button_disabled);
+    gui.drain();
+    testing::internal::GetCapturedStdout();
+    if (l.refresh_ms == kShortCooldown) {
+      EXPECT_TRUE(gui.run_until([&] { return !h.button_disabled; }, 60000));
+    } else {
+      // Several times the dashboard's length: a history that took it would be ready again by now.
+      gui.run_for(kShortCooldown * 5);
+      EXPECT_TRUE(h.button_disabled);
+    }
+  }
 }
 
 }  // namespace

@@ -111,6 +111,7 @@ TEST_F(MoneySafety, SendSubmitsExactlyWhatTheFormShows) {
         case 5:
           if (ether_side) {
             e.refresh();
+            gui.drain();
           } else {
             k.dropdown.set(tokens[pick(static_cast<int>(tokens.size()))]);
             gui.event(k.dropdown, "<<ComboboxSelected>>");

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <memory>
+#include <mutex>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -29,7 +30,11 @@ inline constexpr const char* kKnownPhrase =
     "abandon abandon abandon abandon abandon abandon abandon abandon abandon abandon abandon about";
 inline constexpr const char* kKnownAddress = "0x9858EfFD232B4033E47d90003D41EC34EcaEda94";
 
-// The node answers the connectivity test while `node_up`; the price service knows no price.
+// The node answers the connectivity test while `node_up`. The price service answers every token's price with
+// kTokenPrice and Ether's with kEtherPrice, and notes each request it gets; the explorer knows nothing.
+inline constexpr double kTokenPrice = 2.5;
+inline constexpr double kEtherPrice = 3456.78;
+
 class Services {
  public:
   Services()
@@ -40,6 +45,7 @@ class Services {
             reply.body = R"({"jsonrpc":"2.0","id":1,"result":"stand-in/1.0"})";
             return reply;
           }
+          if (r.target.find("/simple/") != std::string::npos) return price_reply(r.target);
           reply.status = 404;
           reply.body = "{}";
           return reply;
@@ -49,20 +55,47 @@ class Services {
     return {server_.url(), "explorer-key", "price-key", server_.url(), server_.url(), help_page_url};
   }
 
+  // The price requests so far, oldest first: "ether" or the token's contract.
+  std::vector<std::string> price_requests() {
+    std::lock_guard guard(lock_);
+    return price_requests_;
+  }
+
   std::atomic<bool> node_up{true};
 
  private:
+  LoopbackReply price_reply(const std::string& target) {
+    LoopbackReply reply;
+    const std::string key = "contract_addresses=";
+    const auto at = target.find(key);
+    std::string asked = "ether";
+    if (at != std::string::npos) {
+      asked = target.substr(at + key.size(), target.find('&', at) - at - key.size());
+      reply.body = "{\"" + asked + "\": {\"usd\": " + std::to_string(kTokenPrice) + "}}";
+    } else {
+      reply.body = "{\"ethereum\": {\"usd\": " + std::to_string(kEtherPrice) + "}}";
+    }
+    std::lock_guard guard(lock_);
+    price_requests_.push_back(asked);
+    return reply;
+  }
+
+  std::mutex lock_;
+  std::vector<std::string> price_requests_;
   LoopbackServer server_;
 };
 
-// Stand-in for the dashboard: like the real one, its constructor reads the signed-in user's profile.
+// Stand-in for the dashboard: like the real one, its constructor reads the signed-in user's profile. Counts the
+// dashboards built in the process.
 class FakeDashboard : public screens::Screen {
  public:
   FakeDashboard(const tk::Widget& parent, app::MainApplication& controller)
       : Screen(parent, controller, "assets/none"), address(engine().get_log_user_address()) {
     create_canvas();
+    ++built;
   }
   std::string address;
+  static inline int built = 0;
 };
 
 enum class SignedIn { opens, fails };
@@ -92,6 +125,15 @@ struct Onboarding {
         app(gui.interp(), &engine, timings, onboarding_registry(signed_in)) {
     app.show_window();
     gui.settle();
+  }
+  // Reads still under way use the engine: let them end first.
+  ~Onboarding() { finish_entry(); }
+
+  // Runs the event loop until the wallet entry under way, if any, has ended (its reads answered and its
+  // screens built).
+  void finish_entry() {
+    gui.drain();
+    gui.run_until([&] { return !app.entry_under_way(); }, 120000);
   }
 
   template <class T>

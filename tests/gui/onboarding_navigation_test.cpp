@@ -104,6 +104,7 @@ TEST(OnboardingScreens, EveryButtonLeadsWhereItSays) {
   t.click_at(540, 461);
   EXPECT_EQ(t.visible(), "Window13");
   t.click_at(540, 535);
+  t.finish_entry();
   EXPECT_EQ(t.visible(), "MainWindow");
 }
 

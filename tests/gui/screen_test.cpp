@@ -7,6 +7,7 @@
 #include "gui/harness.h"
 #include "screens/chrome.h"
 #include "screens/recipes.h"
+#include "screens/wallet_entry.h"
 
 namespace corvelle::test {
 namespace {
@@ -282,10 +283,16 @@ TEST(Recipes, AWalletEntryThatFailsSaysSoOnItsOwnScreen) {
     tk::CanvasText message = message_line(*s.screen, 351, 469);
     std::vector<std::string> calls;
     testing::internal::CaptureStderr();
-    bool opened = open_wallet(
-        *s.screen, [&] { calls.push_back("sign in"); }, [&] { calls.push_back("sign out"); }, message);
+    bool opened = false;
+    ASSERT_TRUE(s.t.app.begin_entry());
+    open_wallet(
+        *s.screen, std::make_shared<const engine::WalletEntryReads>(), [&] { calls.push_back("sign in"); },
+        [&] { calls.push_back("sign out"); }, message, [&] { opened = true; });
+    // The screens are built one per pass of the event loop.
+    EXPECT_TRUE(s.gui.run_until([&] { return !s.t.app.entry_under_way(); }, 120000));
     testing::internal::GetCapturedStderr();
     EXPECT_EQ(opened, !fails);
+    EXPECT_FALSE(s.t.app.building_frames());
     if (fails) {
       EXPECT_EQ(calls, (std::vector<std::string>{"sign in", "sign out"}));
       EXPECT_EQ(message.text(), "Could not open the wallet!");

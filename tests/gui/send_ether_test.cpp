@@ -285,6 +285,7 @@ TEST_F(EtherForm, RefreshEmptiesTheFormAndReadsPriceAndBalanceUnderACooldown) {
   wallet.balances.ether = ether("0.5");
   wallet.current_ether_price = usd(300);
   gui.click(w.button_11);
+  gui.drain();
   EXPECT_EQ(w.entry_1.get(), "");
   EXPECT_EQ(w.entry_2.get(), "");
   EXPECT_EQ(message(w), "");
@@ -297,6 +298,7 @@ TEST_F(EtherForm, RefreshEmptiesTheFormAndReadsPriceAndBalanceUnderACooldown) {
   wallet.current_ether_price = engine::Price::none();
   testing::internal::CaptureStdout();
   gui.click(w.button_11);
+  gui.drain();
   EXPECT_NE(testing::internal::GetCapturedStdout().find("Error: "), std::string::npos);
   EXPECT_EQ(text(w.eth_balance_text), "0.500000 ETH ~ N/A USD");
 
@@ -306,7 +308,7 @@ TEST_F(EtherForm, RefreshEmptiesTheFormAndReadsPriceAndBalanceUnderACooldown) {
   wallet.fail_ether_balance = true;
   testing::internal::CaptureStderr();
   gui.click(w.button_11);
-  gui.settle();
+  gui.drain();
   testing::internal::GetCapturedStderr();
   EXPECT_EQ(w.entry_1.get(), "");
   EXPECT_EQ(text(w.eth_balance_text), "0.500000 ETH ~ N/A USD");

@@ -95,6 +95,7 @@ TEST_F(TokenForm, AChoiceShowsTheTokenAndReadsBothBalances) {
   gui.type(w.entry_2, kAlice);
   ASSERT_TRUE(send_enabled(w));
   gui.click(w.button_11);
+  gui.drain();
   ASSERT_TRUE(w.button_disabled);
 
   wallet.balances.ether = ether("2");
@@ -217,6 +218,7 @@ TEST_F(TokenForm, RefreshReadsTheChosenTokenUnderACooldown) {
   gui.type(w.entry_2, kAlice);
   wallet.token_balances[kUsdc] = token("20", 6);
   gui.click(w.button_11);
+  gui.drain();
   EXPECT_EQ(text(w.available), "20.0");
   EXPECT_EQ(w.entry_1.get(), "");
   EXPECT_EQ(w.entry_2.get(), "");
@@ -227,6 +229,7 @@ TEST_F(TokenForm, RefreshReadsTheChosenTokenUnderACooldown) {
   EXPECT_EQ(text(w.available), "20.0") << "not during the cooldown";
   ASSERT_TRUE(gui.run_until([&] { return !w.button_disabled; }));
   gui.click(w.button_11);
+  gui.drain();
   EXPECT_EQ(text(w.available), "30.0");
 }
 

@@ -4,10 +4,12 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <thread>
 
+#include "engine/token_lists.h"
 #include "gui/onboarding.h"
 #include "screens/onboarding/window.h"
 
@@ -25,6 +27,7 @@ struct SignIn {
     w.entry_1.set(user);
     w.entry_2.set(password);
     t.gui.click(w.button_4);  // a failure of the handler goes where the event loop sends it
+    t.finish_entry();
   }
   std::string message() { return w.error_text.text(); }
   std::string frames() {
@@ -112,14 +115,76 @@ TEST(SignIn, AWalletThatCannotBeOpenedStaysOnSignInWithAMessage) {
   EXPECT_EQ(s.w.entry_2.get(), "Secret123");
 }
 
+// The store is read before the node is asked: one the key cannot open ends the attempt with nothing shown, also
+// when the node is down (asked first, it would say "Check your internet connection!").
 TEST(SignIn, AStoreTheKeyCannotOpenChangesNothing) {
+  for (bool node_up : {true, false}) {
+    SCOPED_TRACE(node_up ? "node up" : "node down");
+    Gui gui;
+    SignIn s(gui);
+    s.t.services.node_up = node_up;
+    { std::ofstream(s.t.data / "user_data.json", std::ios::trunc) << "not a token"; }
+    testing::internal::CaptureStderr();
+    s.attempt("alice", "Secret123");
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(s.message(), "");
+    EXPECT_EQ(s.frames(), "image_6.png image_8.png");
+    EXPECT_EQ(s.t.visible(), "Window");
+    EXPECT_FALSE(s.t.app.entry_under_way());
+  }
+}
+
+// Building the sign-in screen fetches the prices the signed-in screens show: the seven token prices, then Ether's.
+TEST(SignIn, TheScreenFetchesThePricesAtStartUp) {
   Gui gui;
   SignIn s(gui);
-  { std::ofstream(s.t.data / "user_data.json", std::ios::trunc) << "not a token"; }
+  std::vector<std::string> asked = s.t.services.price_requests();
+  ASSERT_EQ(asked.size(), engine::priced_tokens.size() + 1);
+  EXPECT_EQ(asked.back(), "ether") << "Ether's price is asked once every token price is in";
+  asked.pop_back();
+  std::vector<std::string> tokens = engine::priced_tokens;
+  std::sort(asked.begin(), asked.end());
+  std::sort(tokens.begin(), tokens.end());
+  EXPECT_EQ(asked, tokens) << "the token prices go out together, in any order";
+  EXPECT_EQ(s.t.engine.get_prices_before(),
+            engine::PriceList(engine::priced_tokens.size(), engine::Price::number(kTokenPrice, false)));
+  EXPECT_EQ(s.t.engine.get_price_eth_before(), engine::Price::number(kEtherPrice, false));
+  // Nothing more at a wallet entry: the signed-in screens show the start-up prices.
   s.attempt("alice", "Secret123");
-  EXPECT_EQ(s.message(), "");
-  EXPECT_EQ(s.frames(), "image_6.png image_8.png");
-  EXPECT_EQ(s.t.visible(), "Window");
+  EXPECT_EQ(s.t.visible(), "MainWindow");
+  EXPECT_EQ(s.t.services.price_requests().size(), engine::priced_tokens.size() + 1);
+}
+
+// While an entry is under way the pointer shows Tk's busy cursor over the window and a second click on Sign in
+// does nothing: one set of signed-in screens is built. The cursor goes when the entry ends, however it ends.
+TEST(SignIn, ASecondClickDuringAnEntryDoesNothingAndTheWindowShowsBusy) {
+  for (bool node_up : {true, false}) {
+    SCOPED_TRACE(node_up ? "node up" : "node down");
+    Gui gui;
+    SignIn s(gui);
+    s.t.services.node_up = node_up;
+    const int built_before = FakeDashboard::built;
+    s.w.entry_1.set("alice");
+    s.w.entry_2.set("Secret123");
+    s.w.button_4.invoke();
+    // No pass of the event loop yet: the reads cannot have answered.
+    ASSERT_TRUE(s.t.app.entry_under_way());
+    EXPECT_EQ(gui.tcl("tk", "busy", "status", ".").str(), "1");
+    EXPECT_EQ(gui.tcl("tk", "busy", "cget", ".", "-cursor").str(), "watch");
+    s.w.button_4.invoke();
+    s.t.finish_entry();
+    s.w.button_4.invoke();  // after a failed entry a click starts a new one; after a successful one the form is reset
+    s.t.finish_entry();
+    EXPECT_EQ(gui.tcl("tk", "busy", "status", ".").str(), "0");
+    if (node_up) {
+      EXPECT_EQ(FakeDashboard::built - built_before, 1);
+      EXPECT_EQ(s.t.visible(), "MainWindow");
+      EXPECT_TRUE(s.t.app.replaced_screens().empty()) << "no second set of signed-in screens";
+    } else {
+      EXPECT_EQ(FakeDashboard::built, built_before);
+      EXPECT_EQ(s.message(), kOffline);
+    }
+  }
 }
 
 TEST(SignIn, PlaceholderAndEyeButton) {

@@ -248,6 +248,7 @@ TEST(RestoreScreen, ARestoredWalletIsSavedBeforeTheWalletCreatedPageShows) {
   // The wallet-created page opens it under the registration's name.
   auto& created = r.t.screen<screens::Window13>("Window13");
   created.show_wallet();
+  r.t.finish_entry();
   EXPECT_EQ(r.t.visible(), "MainWindow");
   EXPECT_EQ(r.t.screen<FakeDashboard>("MainWindow").address, kKnownAddress);
   EXPECT_EQ(r.t.engine.get_log_user_address(), kKnownAddress);
@@ -280,11 +281,30 @@ TEST(WalletCreatedPage, AWalletThatCannotBeOpenedStaysWithAMessageAndCanBeTriedA
   auto& page = t.screen<screens::Window13>("Window13");
   t.app.show_frame("Window13");
   page.show_wallet();
+  t.finish_entry();
   EXPECT_EQ(t.visible(), "Window13");
   EXPECT_EQ(page.error_text.text(), "Could not open the wallet!");
   EXPECT_EQ(page.error_text.cget("-fill").str(), "#D03939");
   EXPECT_EQ(t.app.frame("MainWindow"), nullptr);
   EXPECT_THROW(t.engine.get_log_user_address(), std::exception);
+}
+
+TEST(WalletCreatedPage, ASecondClickDuringTheEntryDoesNothing) {
+  Gui gui;
+  Onboarding t(gui);
+  t.store_profile("heidi", "Heidi1234");
+  auto& page = t.screen<screens::Window13>("Window13");
+  t.app.show_frame("Window13");
+  const int built_before = FakeDashboard::built;
+  page.show_wallet();
+  ASSERT_TRUE(t.app.entry_under_way());
+  EXPECT_EQ(gui.tcl("tk", "busy", "status", ".").str(), "1");
+  page.show_wallet();
+  t.finish_entry();
+  EXPECT_EQ(FakeDashboard::built - built_before, 1);
+  EXPECT_TRUE(t.app.replaced_screens().empty());
+  EXPECT_EQ(t.visible(), "MainWindow");
+  EXPECT_EQ(gui.tcl("tk", "busy", "status", ".").str(), "0");
 }
 
 // ---- One run, two registrations -------------------------------------------------------------------------

@@ -191,13 +191,15 @@ class WalletTest : public testing::Test {
  protected:
   WalletTest() { screens::install_wallet_engine(&wallet); }
   ~WalletTest() override {
+    // Reads still under way use the scripted engine: let them end first.
+    gui.drain();
     t.reset();
     screens::install_wallet_engine(nullptr);
   }
 
   // Starts the shell (onboarding stand-ins only) and shows its window.
   app::MainApplication& start() {
-    t = std::make_unique<AppUnderTest>(gui, wallet_registry());
+    t = std::make_unique<AppUnderTest>(gui, wallet_registry(), timings);
     t->app.show_window();
     return t->app;
   }
@@ -253,6 +255,7 @@ class WalletTest : public testing::Test {
 
   Gui gui;
   ScriptedEngine wallet;
+  app::Timings timings = fast_timings();  // for the shell start() makes
   std::unique_ptr<AppUnderTest> t;
 };
 

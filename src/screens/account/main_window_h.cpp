@@ -4,8 +4,10 @@
 #include "app/timings.h"
 #include "engine/engine.h"
 #include "engine/history.h"
+#include "engine/wallet_entry.h"
 #include "screens/chrome.h"
 #include "screens/recipes.h"
+#include "tk/background.h"
 #include "tk/toolkit.h"
 
 namespace corvelle::screens {
@@ -87,7 +89,9 @@ MainWindowH::MainWindowH(const tk::Widget& parent, app::MainApplication& control
                                   {{"-fill", stripe_fill(k)}, {"-outline", ""}});
   }
 
-  draw_rows(engine().get_history());
+  // The rows the wallet entry read; a screen built without them reads them itself.
+  const engine::WalletEntryReads* reads = controller.entry_reads();
+  draw_rows(reads ? reads->history.get() : engine().get_history());
 
   vertical_scrollbar.configure({{"-command", tk::Obj::list({inner_canvas.path(), "yview"})}});
   fit_scroll_region();
@@ -131,8 +135,15 @@ void MainWindowH::refresh() {
 
   for (long long id : elements) inner_canvas.delete_items(id);
   fit_scroll_region();
-  draw_rows(engine().get_history());
-  fit_scroll_region();
+  // The window keeps drawing while the explorer answers. A failed read reaches the background-error report and
+  // leaves the list empty.
+  engine::Engine& e = engine();
+  tk::in_background<std::vector<engine::HistoryRow>>(
+      *this, [&e] { return e.get_history(); },
+      [this](tk::Outcome<std::vector<engine::HistoryRow>>& r) {
+        draw_rows(r.value());
+        fit_scroll_region();
+      });
 }
 
 void MainWindowH::enable_button() {

@@ -26,7 +26,8 @@ class MainWindowH : public Screen {
 
   MainWindowH(const tk::Widget& parent, app::MainApplication& controller);
 
-  // The refresh button's command: unless the cooldown runs, starts it and draws the history anew.
+  // The refresh button's command: unless the cooldown runs, starts it, empties the list and draws the history
+  // anew once it is read (on a worker).
   void refresh();
   // End of the cooldown: the refresh button works again.
   void enable_button();

@@ -1,6 +1,7 @@
 #include "screens/onboarding/window.h"
 
 #include <charconv>
+#include <functional>
 #include <iostream>
 #include <string>
 
@@ -8,6 +9,7 @@
 #include "app/open_url.h"
 #include "engine/engine.h"
 #include "screens/recipes.h"
+#include "screens/wallet_entry.h"
 
 namespace corvelle::screens {
 
@@ -73,23 +75,35 @@ Window::Window(const tk::Widget& parent, app::MainApplication& controller)
 void Window::show_password() { toggle_masking(*this, entry_2, button_2, kEye); }
 
 void Window::login() {
+  // A second click while an entry is under way does nothing.
+  if (controller().entry_under_way()) return;
   const std::string username = entry_1.get();
   const std::string password = entry_2.get();
   engine::Engine& e = engine();
+  // The store first: one the key cannot open ends the attempt here, whatever the node would say.
   const engine::UserMap users = e.load_user_data();
-  if (!e.is_connected()) {
-    error_text.set_text("Check your internet connection!");
-    return;
-  }
   const engine::UserRecord* record = users.find(username);
-  if (!record || record->password != password) {
-    show_red_frames(*this, {image_6, image_8}, "image_10.png");
-    error_text.set_text("Password or login is wrong!");
-    return;
-  }
-  if (open_wallet(*this, [&] { e.set_log_username(username); }, [&] { e.clear_log_username(); }, error_text)) {
-    reset_form();
-  }
+  const bool known = record && record->password == password;
+  // The connectivity test goes out with the wallet's reads in one wave; its answer is judged first.
+  std::function<engine::WalletEntryReads()> read = [&e] {
+    engine::WalletEntryReads r;
+    r.connected = e.is_connected();
+    return r;
+  };
+  if (known) read = [&e, username] { return e.read_wallet_entry(username, true); };
+  begin_wallet_entry(*this, std::move(read), [this, &e, username, known](EntryReads reads) {
+    if (!reads->connected.value_or(false)) {
+      error_text.set_text("Check your internet connection!");
+      return;
+    }
+    if (!known) {
+      show_red_frames(*this, {image_6, image_8}, "image_10.png");
+      error_text.set_text("Password or login is wrong!");
+      return;
+    }
+    open_wallet(*this, std::move(reads), [&e, username] { e.set_log_username(username); },
+                [&e] { e.clear_log_username(); }, error_text, [this] { reset_form(); });
+  });
 }
 
 void Window::reset_form() {

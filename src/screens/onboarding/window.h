@@ -12,7 +12,8 @@ class Window : public Screen {
   Window(const tk::Widget& parent, app::MainApplication& controller);
 
   void show_password();
-  // The sign-in button.
+  // The sign-in button: reads the user store, then starts the wallet entry, whose one wave of reads asks the
+  // node first of all whether it can be reached; the outcome shows once the answers are in.
   void login();
   // The help link.
   void open_help();

@@ -5,6 +5,7 @@
 #include "app/main_application.h"
 #include "engine/engine.h"
 #include "screens/recipes.h"
+#include "screens/wallet_entry.h"
 
 namespace corvelle::screens {
 
@@ -24,11 +25,15 @@ Window13::Window13(const tk::Widget& parent, app::MainApplication& controller)
 }
 
 void Window13::show_wallet() {
+  // A second click while an entry is under way does nothing.
+  if (controller().entry_under_way()) return;
   const std::string username = engine().get_username().value();
   engine::Engine& e = engine();
-  if (open_wallet(*this, [&] { e.set_log_username(username); }, [&] { e.clear_log_username(); }, error_text)) {
-    error_text.set_text("");
-  }
+  begin_wallet_entry(*this, [&e, username] { return e.read_wallet_entry(username, false); },
+                     [this, &e, username](EntryReads reads) {
+                       open_wallet(*this, std::move(reads), [&e, username] { e.set_log_username(username); },
+                                   [&e] { e.clear_log_username(); }, error_text, [this] { error_text.set_text(""); });
+                     });
 }
 
 }  // namespace corvelle::screens

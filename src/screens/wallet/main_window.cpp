@@ -7,9 +7,11 @@
 
 #include "app/main_application.h"
 #include "app/timings.h"
+#include "engine/wallet_entry.h"
 #include "screens/chrome.h"
 #include "screens/recipes.h"
 #include "screens/wallet/asset_table.h"
+#include "tk/background.h"
 #include "tk/toolkit.h"
 
 namespace corvelle::screens {
@@ -47,8 +49,9 @@ MainWindow::MainWindow(const tk::Widget& parent, app::MainApplication& controlle
   std::optional<engine::Balances> balances;
   engine::PriceList prices;
   engine::Price ether_price = engine::Price::none();
+  const engine::WalletEntryReads* reads = controller.entry_reads();
   try {
-    balances = engine_->get_all();
+    balances = reads ? reads->balances().get() : engine_->get_all();
     prices = engine_->get_prices_before();
     ether_price = engine_->get_price_eth_before();
   } catch (const std::exception&) {
@@ -79,7 +82,7 @@ MainWindow::MainWindow(const tk::Widget& parent, app::MainApplication& controlle
   filled_rect(*this, 320, 24, 1060, 118);                    // top panel
   canvas_text(*this, 350, 46, "Wallet balance", regular(12), colour::kLabel);
   canvas_text(*this, 745, 46, "Your address", regular(12), colour::kLabel);
-  address = engine_->get_log_user_address();
+  address = reads ? reads->address.get() : engine_->get_log_user_address();
   canvas_text(*this, 745, 72, short_address(address), regular(12), colour::kText);
   canvas_text(*this, 350, 142, "Active Assets", medium(16), colour::kText);
   canvas_text(*this, 350, 189, "Name", regular(12), colour::kLabel);
@@ -146,13 +149,20 @@ void MainWindow::refresh() {
   button_disabled = true;
   after(timings().dashboard_cooldown_ms, [this] { enable_button(); });
 
-  engine::PricesAndBalances fresh;
-  try {
-    fresh = engine_->get_prices1();
-  } catch (const std::exception&) {
-    std::cout << "error" << std::endl;
-    return;
-  }
+  // The window keeps drawing while the prices and balances are read.
+  std::shared_ptr<WalletEngine> wallet = engine_;
+  tk::in_background<engine::PricesAndBalances>(
+      *this, [wallet] { return wallet->get_prices1(); },
+      [this](tk::Outcome<engine::PricesAndBalances>& r) {
+        if (!r.ok()) {
+          std::cout << "error" << std::endl;
+          return;
+        }
+        show_refreshed(r.value());
+      });
+}
+
+void MainWindow::show_refreshed(const engine::PricesAndBalances& fresh) {
   const engine::Balances balances{fresh.tokens, fresh.ether};
   for (int row : {kEth, kLink, kTusd, kUni, kUsdc, kShib, kWbtc, kUsdt}) {
     RowFill f = fill_row(row, row_price(row, fresh.token_prices, fresh.ether_price), row_balance(row, balances), error);

@@ -1,7 +1,8 @@
 #pragma once
 // The dashboard: the wallet's total value in US dollars and in ether, the own address (shortened, with a copy
-// button), a refresh button under a cooldown, and the asset table of Ether and the seven tokens. It reads fresh
-// balances when it is built but shows the prices fetched at start-up; only a refresh shows current prices.
+// button), a refresh button under a cooldown, and the asset table of Ether and the seven tokens. It shows the
+// balances its wallet entry read (a dashboard built without them reads them itself) with the prices fetched at
+// start-up; only a refresh shows current prices.
 #include <array>
 #include <memory>
 #include <string>
@@ -16,7 +17,8 @@ class MainWindow : public Screen {
  public:
   MainWindow(const tk::Widget& parent, app::MainApplication& controller);
 
-  // Re-reads every price and balance and rewrites the table and the totals; nothing while the cooldown runs.
+  // Re-reads every price and balance (on a worker) and then rewrites the table and the totals; nothing while
+  // the cooldown runs.
   void refresh();
   // The end of the refresh cooldown.
   void enable_button();
@@ -45,6 +47,8 @@ class MainWindow : public Screen {
   // Balance text and value item, then the price and value columns (a price that is no number shows "N/A").
   void fill(int row, const engine::Balances& balances, const engine::Price& price);
   void write_totals();
+  // A refresh's answer: every row and both totals rewritten.
+  void show_refreshed(const engine::PricesAndBalances& fresh);
 
   std::shared_ptr<WalletEngine> engine_;
 };

@@ -5,10 +5,12 @@
 
 #include "app/main_application.h"
 #include "app/timings.h"
+#include "engine/wallet_entry.h"
 #include "eth/units.h"
 #include "screens/chrome.h"
 #include "screens/recipes.h"
 #include "screens/wallet/number_text.h"
+#include "tk/background.h"
 
 namespace corvelle::screens {
 namespace {
@@ -43,7 +45,7 @@ MainWindowSend::MainWindowSend(const tk::Widget& parent, app::MainApplication& c
   engine::Price price = engine::Price::number(0, true);
   try {
     engine::Price stored = engine_->get_price_eth_before();
-    eth_balance = engine_->get_eth_balance_();
+    eth_balance = initial_balance();
     price = stored;
   } catch (const std::exception&) {
     eth_balance = {};
@@ -149,6 +151,12 @@ void MainWindowSend::send_ethereum() {
   controller().show_frame("MainWindowSend2");
 }
 
+engine::EtherBalance MainWindowSend::initial_balance() {
+  // The balance the wallet entry read; a form built without one reads it itself.
+  if (const engine::WalletEntryReads* reads = controller().entry_reads()) return reads->ether.get();
+  return engine_->get_eth_balance_();
+}
+
 void MainWindowSend::refresh() {
   if (button_disabled) return;
   button_11.set_state("disabled");
@@ -157,7 +165,15 @@ void MainWindowSend::refresh() {
   entry_1.set("");
   entry_2.set("");
   estimated_gas_text.set_text("");
-  engine::EtherPriceAndBalance fresh = engine_->get_eth_price_and_balance();
+  // The window keeps drawing while the price and the balance are read. A failed read reaches the
+  // background-error report and leaves the balance as it was.
+  std::shared_ptr<WalletEngine> wallet = engine_;
+  tk::in_background<engine::EtherPriceAndBalance>(
+      *this, [wallet] { return wallet->get_eth_price_and_balance(); },
+      [this](tk::Outcome<engine::EtherPriceAndBalance>& r) { show_refreshed(r.value()); });
+}
+
+void MainWindowSend::show_refreshed(const engine::EtherPriceAndBalance& fresh) {
   eth_balance = fresh.balance;
   canvas().focus();
   write_available(fresh.price);

@@ -18,7 +18,7 @@ class MainWindowSend : public Screen {
  public:
   MainWindowSend(const tk::Widget& parent, app::MainApplication& controller);
 
-  // Empties the form and reads the Ether price and balance again; nothing while the cooldown runs.
+  // Empties the form and reads the Ether price and balance again (on a worker); nothing while the cooldown runs.
   void refresh();
   void enable_button();
   // Judges the form as the entries hold it now: recipient, amount, fee and Send.
@@ -55,6 +55,9 @@ class MainWindowSend : public Screen {
     std::uint64_t gas;
   };
   void open(const char* key);
+  // The balance the form starts from, and a refresh's answer.
+  engine::EtherBalance initial_balance();
+  void show_refreshed(const engine::EtherPriceAndBalance& fresh);
   void write_available(const engine::Price& price);
   void disable_send();
 

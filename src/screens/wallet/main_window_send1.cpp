@@ -6,10 +6,12 @@
 
 #include "app/main_application.h"
 #include "app/timings.h"
+#include "engine/wallet_entry.h"
 #include "eth/units.h"
 #include "screens/chrome.h"
 #include "screens/recipes.h"
 #include "screens/wallet/number_text.h"
+#include "tk/background.h"
 #include "tk/toolkit.h"
 
 namespace corvelle::screens {
@@ -99,13 +101,7 @@ MainWindowSend1::MainWindowSend1(const tk::Widget& parent, app::MainApplication&
   for (const tk::Entry& e : {entry_1, entry_2}) live_check(*this, e, [this] { check(); });
   estimated_gas_text = MessageLine(form_text(*this, 540, 419, "", colour::kGreen));
 
-  erc20_token_balance = engine_->get_balance_erc20(tokens().at(kFirstToken));
-  available.set_text(balance_text(erc20_token_balance));
-  try {
-    eth_balance = engine_->get_balance();
-  } catch (const std::exception&) {
-    eth_balance = {};
-  }
+  read_initial_balances();
   for (const char* icon : {"image_12.png", "image_13.png", "image_14.png", "image_15.png", "image_16.png",
                            "image_17.png", "image_18.png"}) {
     load_images(icon);
@@ -244,13 +240,42 @@ void MainWindowSend1::on_combobox_select() {
   eth_balance = engine_->get_balance();
 }
 
+void MainWindowSend1::read_initial_balances() {
+  // The balances the wallet entry read; a form built without them reads them itself.
+  const engine::WalletEntryReads* reads = controller().entry_reads();
+  const std::string& first = tokens().at(kFirstToken);
+  erc20_token_balance = reads ? reads->token(first).get() : engine_->get_balance_erc20(first);
+  available.set_text(balance_text(erc20_token_balance));
+  try {
+    eth_balance = reads ? reads->ether.get() : engine_->get_balance();
+  } catch (const std::exception&) {
+    eth_balance = {};
+  }
+}
+
 void MainWindowSend1::refresh() {
   if (button_disabled) return;
   button_11.set_state("disabled");
   button_disabled = true;
   after(timings().refresh_cooldown_ms, [this] { enable_button(); });
-  read_token_balance(dropdown.get());
-  form_reset();
+  // The window keeps drawing while the balance is read. A failed read reaches the background-error report and
+  // leaves the form as it was; a read overtaken by another token choice is dropped.
+  const std::string token = dropdown.get();
+  std::shared_ptr<WalletEngine> wallet = engine_;
+  tk::in_background<engine::TokenBalance>(
+      *this,
+      [wallet, contracts = choices().at(token).contracts] {
+        engine::TokenBalance total;
+        for (const std::string& contract : contracts) total = add(total, wallet->get_balance_erc20(contract));
+        return total;
+      },
+      [this, token](tk::Outcome<engine::TokenBalance>& r) {
+        const engine::TokenBalance& total = r.value();
+        if (dropdown.get() != token) return;
+        erc20_token_balance = total;
+        available.set_text(balance_text(erc20_token_balance));
+        form_reset();
+      });
 }
 
 void MainWindowSend1::enable_button() {

@@ -20,7 +20,7 @@ class MainWindowSend1 : public Screen {
  public:
   MainWindowSend1(const tk::Widget& parent, app::MainApplication& controller);
 
-  // Reads the chosen token's balance again and empties the form; nothing while the cooldown runs.
+  // Reads the chosen token's balance again (on a worker), then empties the form; nothing while the cooldown runs.
   void refresh();
   void enable_button();
   // A choice in the token selector: icon, token balance, Ether balance, empty form and no fee held.
@@ -61,6 +61,8 @@ class MainWindowSend1 : public Screen {
   void style_selector();
   // Reads the balance of the chosen token (both USDT contracts for USDT) and shows it.
   void read_token_balance(const std::string& token);
+  // The USDC and Ether balances the form starts from.
+  void read_initial_balances();
   void form_reset();
   void disable_send();
 
