@@ -193,7 +193,8 @@ TEST_F(Fetches, GetAllLeavesTheHistoryForTheHistoryScreen) {
   Devnet::Account friend_account = devnet.new_account();
   {
     test::SignedInEngine other(session.settings, friend_account);
-    other->send_erc20(account.address, "12.5", usdt_contract, 100000);
+    other->send_erc20(account.address, "12.5", usdt_contract,
+                      other->send_erc20_estimated_gas(account.address, "12.5", usdt_contract));
   }
   Balances b = engine->get_all();
   EXPECT_TRUE(b.tokens[6].read);
