@@ -7,7 +7,8 @@
 // - longest stall: the longest time the event loop did not get round to a 2 ms heartbeat timer (the time a
 //   key press, a redraw or a click would have waited), from the first key until the form settled;
 // - estimates: "eth_estimateGas" requests the node proxy saw for this fill;
-// - settled ms: from the first key to Send enabled (or 5 s: the form never enabled Send).
+// - settled ms: from the first key to Send enabled (or 5 s: the form never enabled Send);
+// - a last row: the longest gap with no input at all, the machine's own noise (other processes' load).
 //
 // Needs a running devnet (tools/devnet/start build/testenv/devnet) and an X display (DISPLAY; an Xvfb will do).
 // Usage: transfer_form_gui_devnet_bench [latency ms = 200] [fills per row = 3]
@@ -146,6 +147,18 @@ Figures fill(test::Devnet& devnet, const std::string& session, tk::Interp& inter
   return r;
 }
 
+// The machine's own noise: the heartbeat with nothing to do for as long as a fill takes.
+double idle_stall(tk::Interp& interp, Heartbeat& beat) {
+  beat.start();
+  run_for(interp, 2500);
+  return beat.stop();
+}
+
+double median_stall(std::vector<Figures> all) {
+  std::sort(all.begin(), all.end(), [](const Figures& a, const Figures& b) { return a.stall_ms < b.stall_ms; });
+  return all[all.size() / 2].stall_ms;
+}
+
 Figures worst(const std::vector<Figures>& all) {
   Figures w;
   for (const Figures& f : all) {
@@ -197,7 +210,8 @@ int main(int argc, char** argv) {
   Heartbeat beat(interp);
   devnet.set_latency(latency_ms, session.id);
   std::printf("stand-ins answering after %d ms; worst of %d fills per row\n", latency_ms, fills);
-  std::printf("%-20s %-22s %16s %10s %12s\n", "form", "order", "longest stall ms", "estimates", "settled ms");
+  std::printf("%-20s %-18s %16s %12s %10s %12s\n", "form", "order", "longest stall ms", "median fill", "estimates",
+              "settled ms");
   for (int i = 0; i < 2; ++i) {
     for (bool address_first : {false, true}) {
       std::vector<Figures> all;
@@ -208,10 +222,14 @@ int main(int argc, char** argv) {
         all.push_back(fill(devnet, session.id, interp, beat, forms[i], amount, receiver.address, address_first));
       }
       const Figures w = worst(all);
-      std::printf("%-20s %-22s %16.1f %10d %12.0f\n", names[i],
-                  address_first ? "paste, then type" : "type, then paste", w.stall_ms, w.estimates, w.settled_ms);
+      std::printf("%-20s %-18s %16.1f %12.1f %10d %12.0f\n", names[i],
+                  address_first ? "paste, then type" : "type, then paste", w.stall_ms, median_stall(all), w.estimates,
+                  w.settled_ms);
     }
   }
+  std::vector<Figures> idle;
+  for (int n = 0; n < fills; ++n) idle.push_back(Figures{idle_stall(interp, beat), 0, 0});
+  std::printf("%-20s %-18s %16.1f %12.1f\n", "no input (noise)", "-", worst(idle).stall_ms, median_stall(idle));
   devnet.clear(session.id);
   return 0;
 }
