@@ -5,7 +5,8 @@
 //
 // Threads: everything runs on the event-loop thread except the const readers of the signed-in user's
 // profile (and the fetches built on them), which worker threads call concurrently while the event-loop
-// thread waits. Those readers touch no mutable state: each one reads and decrypts the user data file
+// thread waits, and the const transfer operations (estimates, transfer), which the transfer forms run
+// on background workers. Those readers touch no mutable state: each one reads and decrypts the user data file
 // afresh with its own handles and cipher objects.
 //
 // Secrets: no error text carries a password, key, phrase or setting value.
