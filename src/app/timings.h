@@ -10,8 +10,9 @@ struct Timings {
   int dashboard_cooldown_ms = 30000;  // dashboard refresh button disabled after a refresh
   int refresh_cooldown_ms = 60000;    // transfer and history screens' refresh buttons
   int continue_delay_ms = 5000;       // recovery-phrase page: Continue enabled after this long
+  int estimate_delay_ms = 300;        // transfer forms: typing pause before a fee estimate starts
 
-  // Reads overrides from text such as "tooltip=10,dashboard=200,refresh=200,continue=50" (the environment
+  // Reads overrides from text such as "tooltip=10,dashboard=200,refresh=200,continue=50,estimate=0" (the environment
   // variable CORVELLE_TIMINGS of a scripted run). Unknown names or bad numbers throw std::invalid_argument.
   static Timings parse(std::string_view text);
 };

@@ -4,10 +4,10 @@
 // engine_registration.cpp, ...).
 //
 // Threads: everything runs on the event-loop thread except the const readers of the signed-in user's
-// profile and the fetches built on them (the wallet entry's reads, the refreshes, get_history), which run
-// on worker threads while the window goes on. Those readers touch no mutable state but the history rows and
-// the signed-in user name, each under its own lock: each one reads and decrypts the user data file afresh
-// with its own handles and cipher objects.
+// profile and the fetches built on them (the wallet entry's reads, the refreshes, get_history), and the const
+// transfer operations (estimates, transfer), which run on worker threads while the window goes on. Those
+// readers touch no mutable state but the history rows and the signed-in user name, each under its own lock:
+// each one reads and decrypts the user data file afresh with its own handles and cipher objects.
 //
 // Secrets: no error text carries a password, key, phrase or setting value.
 #include <cstdint>
@@ -28,6 +28,7 @@
 #include "engine/price_service.h"
 #include "engine/settings.h"
 #include "engine/token_lists.h"
+#include "engine/transfer_intent.h"
 #include "engine/user_record.h"
 #include "engine/wallet_values.h"
 #include "engine/wallet_entry.h"
@@ -163,23 +164,38 @@ class Engine {
   EtherBalance get_balance() const;
 
   // engine_transfers.cpp
-  // Every failure reaches the caller.
+  //
+  // Estimates answer the gas units and the gas price they were made at (refusing a gas limit above the
+  // latest block's and a gas price above kMaxGasPrice). A transfer signs exactly the quote's gas limit and
+  // gas price and never more: when the node's gas price has risen above the quote's, nothing is signed.
+  // Every failure of the Ether estimate reaches the caller.
   FeeEstimate send_eth_etimated_gas(const std::string& to, const std::string& amount) const;
-  // Signs locally (legacy, EIP-155, chain 1) with the nonce of the pending block, so that a second
-  // transfer sent before the first is mined gets the next nonce; returns the node's hash.
-  std::string send_eth(const std::string& to, const std::string& amount, std::uint64_t gas) const;
   // A contract's decimals, asked once per engine and kept: they never change.
   unsigned get_decimals(const std::string& address_token) const;
   // Not an address, or no signed-in address: the failure reaches the caller. A failed read of the
   // balance or the decimals: a balance that was not read (shown as 0).
   TokenBalance get_balance_erc20(const std::string& address_token) const;
-  // A refused amount or recipient and a refused gas estimate give a failed estimate (ok false);
-  // a bad contract address, no signed-in address, and failures of the decimals or the gas price
+  // A refused amount or recipient and a refused (or absurd) gas estimate give a failed estimate (ok
+  // false); a bad contract address, no signed-in address, and failures of the decimals or the gas price
   // reach the caller.
   FeeEstimate send_erc20_estimated_gas(const std::string& to, const std::string& amount,
                                        const std::string& address_token) const;
+  // The estimate of an intent: the Ether or the token estimate.
+  FeeEstimate estimate_transfer(const TransferIntent& intent) const;
+
+  // One press of Send for `intent` with the fee `quote` shown. Signs locally (legacy, EIP-155, chain 1)
+  // with the nonce of the pending block. `earlier`: bytes an earlier press left unsettled; they are settled
+  // first (asked for by hash, sent again unchanged for the same intent, or given the same nonce as the new
+  // transaction for another intent), so that at most one of them can ever be mined.
+  // Failures before anything could reach the node (a refused amount or recipient, no signed-in user, a
+  // node that cannot tell the nonce or the gas price) reach the caller and leave `earlier` as it was.
+  TransferResult transfer(const TransferIntent& intent, const FeeEstimate& quote,
+                          const std::optional<SignedTransfer>& earlier = std::nullopt) const;
+  // Shorthands for a single press: the node's hash, or the failure (a risen gas price is a
+  // std::runtime_error; a refusal by the node its eth::RpcError).
+  std::string send_eth(const std::string& to, const std::string& amount, const FeeEstimate& quote) const;
   std::string send_erc20(const std::string& to, const std::string& amount, const std::string& address_token,
-                         std::uint64_t gas) const;
+                         const FeeEstimate& quote) const;
 
   // engine_prices.cpp
   // Neither fails: a service that cannot be reached, or an unreadable reply, gives "N/A".
@@ -221,8 +237,13 @@ class Engine {
   const net::HttpClient& http_client() const { return http_; }
 
  private:
-  // Online helpers: signing and sending a transfer, and the history fetch tasks.
-  std::string sign_and_send(eth::LegacyTransaction tx, const std::string& from) const;
+  // Online helpers: the transfer's steps, and the history fetch tasks.
+  FeeEstimate quote(std::uint64_t gas) const;
+  eth::LegacyTransaction unsigned_transfer(const TransferIntent& intent) const;
+  SignedTransfer sign(eth::LegacyTransaction tx, const TransferIntent& intent, const std::string& from) const;
+  TransferResult submit(SignedTransfer signed_transfer) const;
+  // Whether the node holds a transaction of this hash (pending or mined); throws when it cannot be asked.
+  bool node_has(const std::string& hash) const;
   void append_history(RawHistoryRow row);
   void fetch_history_into(net::FetchPool& pool);
 

@@ -11,12 +11,10 @@ struct Price {
 
   Kind kind = Kind::empty;
   double value = 0;
-  // The reply wrote the number without a fraction or exponent (1, not 1.0); shown the same way.
-  bool integral = false;
 
-  static Price number(double v, bool is_integral) { return Price{Kind::number, v, is_integral}; }
-  static Price not_available() { return Price{Kind::not_available, 0, false}; }
-  static Price none() { return Price{Kind::empty, 0, false}; }
+  static Price number(double v) { return Price{Kind::number, v}; }
+  static Price not_available() { return Price{Kind::not_available, 0}; }
+  static Price none() { return Price{Kind::empty, 0}; }
 
   bool is_number() const { return kind == Kind::number; }
 

@@ -7,11 +7,10 @@ namespace {
 
 using nlohmann::json;
 
-// Keeps the kind of number the reply wrote: 1 stays an integer, 1.0 and 1.5 are fractional.
+// A number (integer or fractional alike), no price (null), or not available.
 Price price_of(const json& usd) {
   if (usd.is_null()) return Price::none();
-  if (usd.is_number_integer()) return Price::number(usd.get<double>(), true);
-  if (usd.is_number_float()) return Price::number(usd.get<double>(), false);
+  if (usd.is_number()) return Price::number(usd.get<double>());
   return Price::not_available();
 }
 

@@ -39,12 +39,14 @@ struct TokenBalance {
   friend bool operator==(const TokenBalance&, const TokenBalance&) = default;
 };
 
-// The pair (fee, gas units) of an estimate.
+// The pair (fee, gas units) of an estimate, with the gas price it was made at. A transfer made with it signs
+// exactly this gas limit and gas price, so that it never costs more than `fee_wei`.
 struct FeeEstimate {
   // False only for a token estimate that failed (the pair (0, 0)): such an estimate is no fee.
   bool ok = false;
-  eth::uint256 fee_wei = 0;  // gas units times the gas price, exact
-  std::uint64_t gas = 0;     // handed back unchanged as the transfer's gas limit
+  eth::uint256 fee_wei = 0;    // gas units times the gas price, exact
+  std::uint64_t gas = 0;       // handed back unchanged as the transfer's gas limit
+  eth::uint256 gas_price = 0;  // wei per gas unit, the most the transfer may pay
 
   // The double nearest to the exact fee in ether (52000 gas at 30 gwei: the double nearest 0.00156).
   double fee_ether() const;

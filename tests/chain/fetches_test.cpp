@@ -27,7 +27,7 @@ class Fetches : public ::testing::Test {
 
   Price expected_price(const std::string& id) {
     const std::string text = devnet.env("PRICE_" + id);
-    return Price::number(std::stod(text), text.find_first_of(".eE") == std::string::npos);
+    return Price::number(std::stod(text));
   }
 
   void expect_funded_balances(const Balances& b) {
@@ -86,7 +86,7 @@ TEST_F(Fetches, APriceFaultTouchesOnlyItsToken) {
       {"missing usd", {{"status", 200}, {"json", {{usdc_contract, {{"eur", 1}}}}}}, Price::not_available()},
       {"null", {{"status", 200}, {"json", {{usdc_contract, {{"usd", nullptr}}}}}}, Price::none()},
       {"text", {{"status", 200}, {"json", {{usdc_contract, {{"usd", "1.00"}}}}}}, Price::not_available()},
-      {"integer", {{"status", 200}, {"json", {{usdc_contract, {{"usd", 1}}}}}}, Price::number(1, true)},
+      {"integer", {{"status", 200}, {"json", {{usdc_contract, {{"usd", 1}}}}}}, Price::number(1)},
       {"reset", {{"reset", true}}, Price::not_available()},
       {"slower than the time-out", {{"delay_ms", 3000}}, Price::not_available()},
   };
@@ -115,7 +115,7 @@ TEST_F(Fetches, EtherPriceFaults) {
       {"error object, status 401", {{"status", 401}, {"json", {{"status", {{"error_code", 10002}}}}}}, Price::none()},
       {"no usd", {{"status", 200}, {"json", {{"ethereum", json::object()}}}}, Price::none()},
       {"null", {{"status", 200}, {"json", {{"ethereum", {{"usd", nullptr}}}}}}, Price::none()},
-      {"integer", {{"status", 200}, {"json", {{"ethereum", {{"usd", 3000}}}}}}, Price::number(3000, true)},
+      {"integer", {{"status", 200}, {"json", {{"ethereum", {{"usd", 3000}}}}}}, Price::number(3000)},
       {"html", {{"status", 502}, {"body", "<html>bad gateway</html>"}}, Price::not_available()},
       {"reset", {{"reset", true}}, Price::not_available()},
   };
@@ -193,7 +193,8 @@ TEST_F(Fetches, GetAllLeavesTheHistoryForTheHistoryScreen) {
   Devnet::Account friend_account = devnet.new_account();
   {
     test::SignedInEngine other(session.settings, friend_account);
-    other->send_erc20(account.address, "12.5", usdt_contract, 100000);
+    other->send_erc20(account.address, "12.5", usdt_contract,
+                      other->send_erc20_estimated_gas(account.address, "12.5", usdt_contract));
   }
   Balances b = engine->get_all();
   EXPECT_TRUE(b.tokens[6].read);

@@ -25,10 +25,13 @@ TEST(History, TransfersBothWaysNewestFirst) {
   test::SignedInEngine mine(session.settings, me);
   test::SignedInEngine theirs(session.settings, them);
 
-  mine->send_eth(them.address, "0.1", 21001);
-  mine->send_erc20(them.address, "8.2", usdt_contract, 100000);  // an Ether transaction calling a contract too
-  theirs->send_erc20(me.address, "3", usdt_second_contract, 100000);
-  theirs->send_eth(me.address, "0.000000000000000001", 21001);
+  mine->send_eth(them.address, "0.1", mine->send_eth_etimated_gas(them.address, "0.1"));
+  // An Ether transaction calling a contract too.
+  mine->send_erc20(them.address, "8.2", usdt_contract, mine->send_erc20_estimated_gas(them.address, "8.2", usdt_contract));
+  theirs->send_erc20(me.address, "3", usdt_second_contract,
+                     theirs->send_erc20_estimated_gas(me.address, "3", usdt_second_contract));
+  theirs->send_eth(me.address, "0.000000000000000001",
+                   theirs->send_eth_etimated_gas(me.address, "0.000000000000000001"));
 
   const std::vector<HistoryRow> rows = mine->get_history();
   const std::string them_lower = lower(them.address);

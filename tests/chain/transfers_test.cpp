@@ -25,10 +25,20 @@ class RecordingNode {
   explicit RecordingNode(const std::string& node_url)
       : upstream_url_(node_url), server_([this](const test::LoopbackRequest& r) {
           const net::HttpResponse reply = upstream_.post_json(upstream_url_, r.body);
-          json call = json::parse(r.body);
-          call["reply"] = json::parse(reply.body, nullptr, false);
+          const json request = json::parse(r.body);
+          const json answer = json::parse(reply.body, nullptr, false);
           std::lock_guard guard(mutex_);
-          calls_.push_back(std::move(call));
+          // A batch is recorded call by call, each with its own answer.
+          for (const json& c : request.is_array() ? request : json::array({request})) {
+            json call = c;
+            call["reply"] = answer;
+            if (answer.is_array()) {
+              for (const json& a : answer) {
+                if (a.is_object() && a.value("id", json()) == c["id"]) call["reply"] = a;
+              }
+            }
+            calls_.push_back(std::move(call));
+          }
           return test::LoopbackReply{static_cast<int>(reply.status), reply.body};
         }) {}
 
@@ -87,7 +97,7 @@ TEST_F(Transfers, EtherMovesExactlyTheTypedAmount) {
   const FeeEstimate fee = engine().send_eth_etimated_gas(typed, "0.1");
   ASSERT_TRUE(fee.ok);
   EXPECT_GE(fee.gas, 21000u);
-  const std::string hash = engine().send_eth(typed, "0.1", fee.gas);
+  const std::string hash = engine().send_eth(typed, "0.1", fee);
   EXPECT_EQ(hash.size(), 66u);
   EXPECT_EQ(hash.find_first_not_of("0123456789abcdefx"), std::string::npos);
 
@@ -102,6 +112,7 @@ TEST_F(Transfers, EtherMovesExactlyTheTypedAmount) {
   EXPECT_EQ(tx["to"], receiver.address);
   EXPECT_EQ(tx["value"], "100000000000000000");
   EXPECT_EQ(tx["gasLimit"], std::to_string(fee.gas));
+  EXPECT_EQ(tx["gasPrice"], fee.gas_price.str()) << "the quoted gas price, never one read later";
   EXPECT_EQ(tx["data"], "0x");
 }
 
@@ -126,7 +137,7 @@ TEST_F(Transfers, TokensMoveExactlyTheTypedAmountInBaseUnits) {
     const FeeEstimate fee = engine().send_erc20_estimated_gas(receiver.address, c.amount, contract);
     ASSERT_TRUE(fee.ok);
     EXPECT_GT(fee.gas, 21000u);
-    engine().send_erc20(receiver.address, c.amount, contract, fee.gas);
+    engine().send_erc20(receiver.address, c.amount, contract, fee);
 
     const json after = devnet.balances(receiver.address);
     const json sender_after = devnet.balances(sender.address);
@@ -149,8 +160,8 @@ TEST_F(Transfers, TwoInARowBothLandWithConsecutiveNonces) {
   const json before = devnet.balances(receiver.address);
   const FeeEstimate eth_fee = engine().send_eth_etimated_gas(receiver.address, "1");
   const FeeEstimate token_fee = engine().send_erc20_estimated_gas(receiver.address, "2.5", usdt);
-  engine().send_eth(receiver.address, "1", eth_fee.gas);
-  engine().send_erc20(receiver.address, "2.5", usdt, token_fee.gas);
+  engine().send_eth(receiver.address, "1", eth_fee);
+  engine().send_erc20(receiver.address, "2.5", usdt, token_fee);
   const json after = devnet.balances(receiver.address);
   EXPECT_EQ(units(after["eth_wei"]) - units(before["eth_wei"]), uint256("1000000000000000000"));
   EXPECT_EQ(units(after["tokens"]["USDT"]) - units(before["tokens"]["USDT"]), uint256(2500000));
@@ -181,27 +192,37 @@ TEST_F(Transfers, RefusedFormsSendNothing) {
       {"recipient with a wrong checksum", "0x" + receiver.address.substr(2, 39) +
                                               (receiver.address.back() == 'a' ? "A" : "a"), "1"},
   };
+  const FeeEstimate eth_quote = engine().send_eth_etimated_gas(receiver.address, "1");
+  const FeeEstimate token_quote = engine().send_erc20_estimated_gas(receiver.address, "1", usdt);
   for (const auto& r : refused) {
     SCOPED_TRACE(r.name);
     const FeeEstimate fee = engine().send_erc20_estimated_gas(r.to, r.amount, usdt);
     EXPECT_FALSE(fee.ok);
     EXPECT_EQ(fee.gas, 0u);
     EXPECT_EQ(fee.fee_wei, 0);
-    EXPECT_THROW(engine().send_erc20(r.to, r.amount, usdt, 60000), std::invalid_argument);
+    EXPECT_THROW(engine().send_erc20(r.to, r.amount, usdt, token_quote), std::invalid_argument);
     if (std::string(r.name) != "too many decimals for the token") {
       EXPECT_THROW(engine().send_eth_etimated_gas(r.to, r.amount), std::invalid_argument);
-      EXPECT_THROW(engine().send_eth(r.to, r.amount, 21000), std::invalid_argument);
+      EXPECT_THROW(engine().send_eth(r.to, r.amount, eth_quote), std::invalid_argument);
     }
   }
   // Ether takes 18 decimals, not 19.
-  EXPECT_THROW(engine().send_eth(receiver.address, "0.0000000000000000001", 21000), std::invalid_argument);
+  EXPECT_THROW(engine().send_eth(receiver.address, "0.0000000000000000001", eth_quote), std::invalid_argument);
   // More than the wallet holds: the node refuses the estimate.
   EXPECT_FALSE(engine().send_erc20_estimated_gas(receiver.address, "1000000", usdt).ok);
   // A contract text that is not an address is the caller's fault, not a failed estimate.
   EXPECT_THROW(engine().send_erc20_estimated_gas(receiver.address, "1", "0x1234"), std::invalid_argument);
   EXPECT_TRUE(node.calls("eth_sendRawTransaction").empty());
+  // A quote whose gas limit or gas price is out of bounds signs nothing.
+  FeeEstimate absurd = eth_quote;
+  absurd.gas = kMaxTransferGas + 1;
+  EXPECT_THROW(engine().send_eth(receiver.address, "1", absurd), std::invalid_argument);
+  absurd = eth_quote;
+  absurd.gas_price = kMaxGasPrice + 1;
+  EXPECT_THROW(engine().send_eth(receiver.address, "1", absurd), std::invalid_argument);
+  EXPECT_TRUE(node.calls("eth_sendRawTransaction").empty());
   // The node's own refusal reaches the caller as a refused value.
-  EXPECT_THROW(engine().send_eth(receiver.address, "1000000", 21001), eth::RpcError);
+  EXPECT_THROW(engine().send_eth(receiver.address, "1000000", eth_quote), eth::RpcError);
 }
 
 TEST_F(Transfers, FeesAreGasTimesTheGasPriceExactly) {
@@ -212,7 +233,8 @@ TEST_F(Transfers, FeesAreGasTimesTheGasPriceExactly) {
   const FeeEstimate* fees[] = {&eth_fee, &token_fee};
   for (int i = 0; i < 2; ++i) {
     EXPECT_TRUE(fees[i]->ok);
-    EXPECT_EQ(fees[i]->fee_wei, eth::parse_quantity(prices[i]["reply"]["result"]) * fees[i]->gas);
+    EXPECT_EQ(fees[i]->gas_price, eth::parse_quantity(prices[i]["reply"]["result"]));
+    EXPECT_EQ(fees[i]->fee_wei, fees[i]->gas_price * fees[i]->gas);
   }
 }
 

@@ -131,13 +131,15 @@ class Gui {
   std::unique_ptr<tk::Interp> interp_;
 };
 
-// Short timer lengths for tests: tooltips after 20 ms, cooldowns and waits of 200 ms.
+// Short timer lengths for tests: tooltips after 20 ms, cooldowns and waits of 200 ms, and fee estimates started at
+// every change of a transfer form (gui.drain() waits for their answers).
 inline app::Timings fast_timings() {
   app::Timings t;
   t.tooltip_delay_ms = 20;
   t.dashboard_cooldown_ms = 200;
   t.refresh_cooldown_ms = 200;
   t.continue_delay_ms = 200;
+  t.estimate_delay_ms = 0;
   return t;
 }
 

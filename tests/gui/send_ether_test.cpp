@@ -64,22 +64,22 @@ TEST_F(EtherForm, TheAmountHoldsDigitsWithOnePointUpToTheBalance) {
   for (const auto& [p, ok] : cases) EXPECT_EQ(w.on_validate_input(p), ok) << "\"" << p << "\"";
 
   // A refused key leaves the entry as it was.
-  gui.type(w.entry_1, "1.");
-  gui.type(w.entry_1, "7");
-  gui.type(w.entry_1, "x");
-  gui.type(w.entry_1, "4");
+  type(w.entry_1, "1.");
+  type(w.entry_1, "7");
+  type(w.entry_1, "x");
+  type(w.entry_1, "4");
   EXPECT_EQ(w.entry_1.get(), "1.4");
 }
 
 TEST_F(EtherForm, TheRecipientIsCheckedShortenedAndNormalised) {
   MainWindowSend& w = open_form();
-  gui.type(w.entry_1, "0.05");
+  type(w.entry_1, "0.05");
   // Key by key: "Invalid Address" until the address is whole; then its shortened form and the fee at once.
   type_each(w.entry_2, kAlice.substr(0, 41));
   EXPECT_EQ(message(w), "Invalid Address");
   EXPECT_EQ(colour(w), "#D03939");
   EXPECT_FALSE(send_enabled(w));
-  gui.type(w.entry_2, kAlice.substr(41));
+  type(w.entry_2, kAlice.substr(41));
   EXPECT_EQ(w.entry_2.get(), "0xfB6916095ca1df60...a74c37c5d359");
   EXPECT_EQ(w.address(), kAlice);
   EXPECT_EQ(message(w), "Estimated fee: 0.000441 ~ 0.88 USD");
@@ -121,8 +121,8 @@ TEST_F(EtherForm, TheRecipientIsCheckedShortenedAndNormalised) {
 
 TEST_F(EtherForm, EditsOfTheShortenedRecipient) {
   MainWindowSend& w = open_form();
-  gui.type(w.entry_1, "0.05");
-  gui.type(w.entry_2, kAlice);
+  type(w.entry_1, "0.05");
+  type(w.entry_2, kAlice);
   const std::string shown = w.entry_2.get();
 
   // Inside the "..." part: undone at once.
@@ -150,16 +150,16 @@ TEST_F(EtherForm, EditsOfTheShortenedRecipient) {
   const std::string lookalike = lookalike_of(kAlice);
   ASSERT_EQ(lookalike.substr(0, 18), kAlice.substr(0, 18));
   ASSERT_EQ(lookalike.substr(30), kAlice.substr(30));
-  gui.type(w.entry_2, lookalike);
+  type(w.entry_2, lookalike);
   EXPECT_EQ(w.address(), lookalike);
-  gui.click(w.button_6.button());
+  click(w.button_6.button());
   ASSERT_EQ(wallet.sent.size(), 1u);
   EXPECT_EQ(wallet.sent[0].to, lookalike);
 }
 
 TEST_F(EtherForm, AFeeReserveOfOneAndAHalfFeesStaysInTheWallet) {
   MainWindowSend& w = open_form("0.1");
-  gui.type(w.entry_2, kAlice);
+  type(w.entry_2, kAlice);
   const std::pair<const char*, const char*> cases[] = {
       {"0.1", "0.0993385"}, {"0.0999", "0.0993385"}, {"0.0993386", "0.0993385"}, {"0.0993385", "0.0993385"},
       {"0.05", "0.05"}};
@@ -170,27 +170,30 @@ TEST_F(EtherForm, AFeeReserveOfOneAndAHalfFeesStaysInTheWallet) {
     EXPECT_EQ(message(w), "Estimated fee: 0.000441 ~ 0.88 USD");
     EXPECT_TRUE(send_enabled(w));
   }
-  gui.click(w.button_6.button());
+  click(w.button_6.button());
   ASSERT_EQ(wallet.sent.size(), 1u);
   EXPECT_EQ(wallet.sent[0], (Transfer{kAlice, "0.05", "", 21000}));
 
-  // A balance that cannot even cover the reserve: no amount is left, and Send stays off.
+  // A balance that cannot even cover the reserve: the typed amount stays, the message line says why and Send
+  // stays off.
   MainWindowSend& poor = open_form("0.0006");
-  gui.type(poor.entry_2, kAlice);
-  gui.type(poor.entry_1, "0.0005");
-  EXPECT_EQ(poor.entry_1.get(), "");
+  type(poor.entry_2, kAlice);
+  type(poor.entry_1, "0.0005");
+  EXPECT_EQ(poor.entry_1.get(), "0.0005");
+  EXPECT_EQ(message(poor), "ETH balance is too low");
+  EXPECT_EQ(colour(poor), "#D03939");
   EXPECT_FALSE(send_enabled(poor));
 }
 
 TEST_F(EtherForm, TheFeeIsEstimatedForExactlyWhatTheFormHolds) {
   MainWindowSend& w = open_form("1");
   wallet.current_ether_price = engine::Price::not_available();
-  gui.type(w.entry_2, kAlice);
+  type(w.entry_2, kAlice);
   EXPECT_EQ(wallet.estimates, 0) << "no amount, no estimate";
-  gui.type(w.entry_1, "0.2");
+  type(w.entry_1, "0.2");
   EXPECT_EQ(message(w), "Estimated fee: 0.000441");
   gui.key_release(w.entry_1, "a");  // nothing changed: the estimate held is used
-  gui.type(w.entry_1, "5");
+  type(w.entry_1, "5");
   retype(w.entry_2, kBob);
   const std::vector<Transfer> expected = {
       {kAlice, "0.2", "", 0}, {kAlice, "0.25", "", 0}, {kBob, "0.25", "", 0}};
@@ -201,11 +204,12 @@ TEST_F(EtherForm, TheFeeIsEstimatedForExactlyWhatTheFormHolds) {
     throw std::invalid_argument("execution reverted");
   };
   testing::internal::CaptureStdout();
-  gui.type(w.entry_1, "1");
+  type(w.entry_1, "1");
   EXPECT_EQ(message(w), "Fee estimate failed!");
   EXPECT_EQ(colour(w), "#D03939");
   EXPECT_FALSE(send_enabled(w));
   w.send_ethereum();
+  gui.drain();
   EXPECT_TRUE(wallet.sent.empty());
   EXPECT_NE(testing::internal::GetCapturedStdout().find("Error: execution reverted"), std::string::npos);
 
@@ -226,22 +230,27 @@ TEST_F(EtherForm, APasteWithoutAKeyIsJudgedLikeTyping) {
   // Pasting a second recipient over the first, with no key release: Send uses the one shown.
   w.entry_2.erase(0, "end");
   paste(w.entry_2, kBob);
-  gui.click(w.button_6.button());
+  click(w.button_6.button());
   ASSERT_EQ(wallet.sent.size(), 1u);
   EXPECT_EQ(wallet.sent[0], (Transfer{kBob, "0.02", "", 21000}));
 }
 
 TEST_F(EtherForm, ASentTransferShowsTheSentPageAndEmptiesTheForm) {
   MainWindowSend& w = open_form();
-  gui.type(w.entry_1, "0.05");
-  gui.type(w.entry_2, kAlice);
-  // The user clicks twice; the second click arrives while the first transfer is under way.
-  wallet.during_send = [&] {
-    gui.event(w.button_6.button(), "<ButtonPress-1>", {{"-when", "tail"}});
-    gui.event(w.button_6.button(), "<ButtonRelease-1>", {{"-when", "tail"}});
-  };
+  type(w.entry_1, "0.05");
+  type(w.entry_2, kAlice);
+  // The transfer runs off the event loop: while it is in flight the window goes on, Send is off, and further
+  // clicks and presses send nothing more.
+  wallet.hold_transfers();
   gui.click(w.button_6.button());
+  EXPECT_FALSE(send_enabled(w));
+  gui.click(w.button_6.button());
+  w.send_ethereum();
   gui.settle();
+  EXPECT_EQ(visible(), "MainWindowSend");
+  wallet.release_transfers();
+  gui.drain();
+  EXPECT_EQ(wallet.presses, 1);
   EXPECT_EQ(wallet.sent, (std::vector<Transfer>{{kAlice, "0.05", "", 21000}}));
   EXPECT_EQ(visible(), "MainWindowSend2");
   EXPECT_EQ(w.entry_1.get(), "");
@@ -252,40 +261,61 @@ TEST_F(EtherForm, ASentTransferShowsTheSentPageAndEmptiesTheForm) {
   EXPECT_EQ(w.address(), kAlice);
 }
 
-TEST_F(EtherForm, AFailedTransferSaysErrorAndCanBeTriedAgain) {
+// Bytes a failed press may have left with the node go with the next press, never a fresh transaction; a
+// failure before anything reached the node leaves nothing behind.
+TEST_F(EtherForm, APressAfterAFailureSettlesWhatTheFailedPressSent) {
   MainWindowSend& w = open_form();
-  gui.type(w.entry_1, "0.05");
-  gui.type(w.entry_2, kAlice);
-  wallet.fail_send = true;
-  int attempts = 0;
-  wallet.during_send = [&] {
-    ++attempts;
-    gui.event(w.button_6.button(), "<ButtonPress-1>", {{"-when", "tail"}});
-    gui.event(w.button_6.button(), "<ButtonRelease-1>", {{"-when", "tail"}});
+  type(w.entry_1, "0.05");
+  type(w.entry_2, kAlice);
+  const engine::SignedTransfer lost{{kAlice, "0.05", ""}, "0x01", "0x" + std::string(64, 'b'), 7, kOwn};
+  wallet.transfer_script = [&](const engine::TransferIntent& i, const engine::FeeEstimate& q,
+                               const std::optional<engine::SignedTransfer>& earlier) {
+    engine::TransferResult r;
+    if (!earlier) {
+      r.unsettled = lost;  // the reply was lost
+      return r;
+    }
+    r.status = engine::TransferResult::Status::sent;
+    r.hash = earlier->hash;
+    wallet.sent.push_back({i.to, i.amount, i.contract, q.gas});
+    return r;
   };
-  gui.click(w.button_6.button());
-  gui.settle();
-  EXPECT_EQ(attempts, 1) << "a click that came in during the transfer does not send again";
+  click(w.button_6.button());
   EXPECT_EQ(message(w), "Error!");
   EXPECT_EQ(colour(w), "#1ACD8D") << "the message keeps the colour it had";
   EXPECT_EQ(w.entry_1.get(), "0.05");
   EXPECT_EQ(visible(), "MainWindowSend");
   EXPECT_TRUE(send_enabled(w));
 
+  click(w.button_6.button());
+  ASSERT_EQ(wallet.earlier_seen.size(), 2u);
+  EXPECT_FALSE(wallet.earlier_seen[0]);
+  EXPECT_EQ(wallet.earlier_seen[1], lost) << "the second press settles the first one's bytes";
+  EXPECT_EQ(wallet.sent.size(), 1u);
+  EXPECT_EQ(visible(), "MainWindowSend2");
+
+  // A refusal before anything was signed: "Error!", and the next press starts afresh.
+  app().show_frame("MainWindowSend");
+  wallet.transfer_script = nullptr;
+  wallet.fail_send = true;
+  type(w.entry_1, "0.01");
+  type(w.entry_2, kBob);
+  click(w.button_6.button());
+  EXPECT_EQ(message(w), "Error!");
+  EXPECT_TRUE(send_enabled(w));
   wallet.fail_send = false;
-  wallet.during_send = nullptr;
-  gui.click(w.button_6.button());
-  EXPECT_EQ(wallet.sent, (std::vector<Transfer>{{kAlice, "0.05", "", 21000}}));
+  click(w.button_6.button());
+  EXPECT_FALSE(wallet.earlier_seen.back());
+  EXPECT_EQ(wallet.sent.back(), (Transfer{kBob, "0.01", "", 21000}));
 }
 
 TEST_F(EtherForm, RefreshEmptiesTheFormAndReadsPriceAndBalanceUnderACooldown) {
   MainWindowSend& w = open_form("0.1");
-  gui.type(w.entry_1, "0.05");
-  gui.type(w.entry_2, kAlice);
+  type(w.entry_1, "0.05");
+  type(w.entry_2, kAlice);
   wallet.balances.ether = ether("0.5");
   wallet.current_ether_price = usd(300);
-  gui.click(w.button_11);
-  gui.drain();
+  click(w.button_11);
   EXPECT_EQ(w.entry_1.get(), "");
   EXPECT_EQ(w.entry_2.get(), "");
   EXPECT_EQ(message(w), "");
@@ -297,18 +327,17 @@ TEST_F(EtherForm, RefreshEmptiesTheFormAndReadsPriceAndBalanceUnderACooldown) {
   ASSERT_TRUE(gui.run_until([&] { return !w.button_disabled; }));
   wallet.current_ether_price = engine::Price::none();
   testing::internal::CaptureStdout();
-  gui.click(w.button_11);
-  gui.drain();
+  click(w.button_11);
   EXPECT_NE(testing::internal::GetCapturedStdout().find("Error: "), std::string::npos);
   EXPECT_EQ(text(w.eth_balance_text), "0.500000 ETH ~ N/A USD");
 
   // A balance that cannot be read: the form is emptied, the old balance stays, the cooldown runs.
   ASSERT_TRUE(gui.run_until([&] { return !w.button_disabled; }));
-  gui.type(w.entry_1, "0.05");
+  type(w.entry_1, "0.05");
   wallet.fail_ether_balance = true;
   testing::internal::CaptureStderr();
-  gui.click(w.button_11);
-  gui.drain();
+  click(w.button_11);
+  gui.settle();
   testing::internal::GetCapturedStderr();
   EXPECT_EQ(w.entry_1.get(), "");
   EXPECT_EQ(text(w.eth_balance_text), "0.500000 ETH ~ N/A USD");

@@ -25,6 +25,7 @@ class TokenForm : public WalletTest {
     w.dropdown.set(value);
     gui.event(w.dropdown, "<<ComboboxSelected>>");
     gui.settle();
+    gui.drain();
   }
   std::string message(MainWindowSend1& w) { return w.estimated_gas_text.text(); }
   std::string colour(MainWindowSend1& w) { return fill(w.estimated_gas_text.item()); }
@@ -91,11 +92,10 @@ TEST_F(TokenForm, AChoiceShowsTheTokenAndReadsBothBalances) {
   wallet.token_balances[kUsdtSecond] = token("2.25", 6);
   wallet.token_balances[kWbtc] = token("0.12345678", 8);
   MainWindowSend1& w = open_form();
-  gui.type(w.entry_1, "1");
-  gui.type(w.entry_2, kAlice);
+  type(w.entry_1, "1");
+  type(w.entry_2, kAlice);
   ASSERT_TRUE(send_enabled(w));
-  gui.click(w.button_11);
-  gui.drain();
+  click(w.button_11);
   ASSERT_TRUE(w.button_disabled);
 
   wallet.balances.ether = ether("2");
@@ -120,10 +120,15 @@ TEST_F(TokenForm, AChoiceShowsTheTokenAndReadsBothBalances) {
   EXPECT_FALSE(w.on_validate_input("0.000000001"));
 
   // A token whose balance cannot be read shows 0; nothing but zeros can be typed, and zero sends nothing.
+  // Never the previous token's figures: WBTC's balance and decimals would let 0.1 pass.
   choose(w, "SHIBA INU (SHIB)");
   EXPECT_EQ(text(w.available), "0");
   EXPECT_TRUE(w.on_validate_input("0"));
   EXPECT_FALSE(w.on_validate_input("1"));
+  EXPECT_FALSE(w.on_validate_input("0.1"));
+  type(w.entry_2, kAlice);
+  type(w.entry_1, "0");
+  EXPECT_FALSE(send_enabled(w));
 }
 
 TEST_F(TokenForm, TheFeeIsEstimatedForTheTokenShownAndMustBeCoveredByEther) {
@@ -133,16 +138,16 @@ TEST_F(TokenForm, TheFeeIsEstimatedForTheTokenShownAndMustBeCoveredByEther) {
     return estimate(61700, "20");  // 0.001234 ether
   };
   MainWindowSend1& w = open_form();
-  gui.type(w.entry_2, kAlice);
-  gui.type(w.entry_1, "2.5");
+  type(w.entry_2, kAlice);
+  type(w.entry_1, "2.5");
   EXPECT_EQ(message(w), "Estimated fee: 0.001234 ~ 4.57 USD");
   EXPECT_EQ(colour(w), "#1ACD8D");
   EXPECT_TRUE(send_enabled(w));
 
   choose(w, "Tether (USDT)");
   wallet.current_ether_price = engine::Price::none();
-  gui.type(w.entry_2, kAlice);
-  gui.type(w.entry_1, "2.5");
+  type(w.entry_2, kAlice);
+  type(w.entry_1, "2.5");
   EXPECT_EQ(message(w), "Estimated fee: 0.001234");
   const std::vector<Transfer> expected = {{kAlice, "2.5", kUsdc, 0}, {kAlice, "2.5", kUsdt, 0}};
   EXPECT_EQ(wallet.estimated, expected);
@@ -150,15 +155,15 @@ TEST_F(TokenForm, TheFeeIsEstimatedForTheTokenShownAndMustBeCoveredByEther) {
   // A fee above the Ether balance, and one exactly equal to it.
   wallet.balances.ether = ether("0.001233");
   choose(w, "Tether (USDT)");
-  gui.type(w.entry_2, kAlice);
-  gui.type(w.entry_1, "1");
+  type(w.entry_2, kAlice);
+  type(w.entry_1, "1");
   EXPECT_EQ(message(w), "ETH balance is too low");
   EXPECT_EQ(colour(w), "#D03939");
   EXPECT_FALSE(send_enabled(w));
   wallet.balances.ether = ether("0.001234");
   choose(w, "Tether (USDT)");
-  gui.type(w.entry_2, kAlice);
-  gui.type(w.entry_1, "1");
+  type(w.entry_2, kAlice);
+  type(w.entry_1, "1");
   EXPECT_TRUE(send_enabled(w));
 
   // A failed estimate, the pair (0, 0), is no fee: it says so and Send stays off, and every change asks again.
@@ -166,7 +171,7 @@ TEST_F(TokenForm, TheFeeIsEstimatedForTheTokenShownAndMustBeCoveredByEther) {
     return engine::FeeEstimate{};
   };
   testing::internal::CaptureStdout();
-  gui.type(w.entry_1, "0");
+  type(w.entry_1, "0");
   EXPECT_EQ(message(w), "Fee estimate failed!");
   EXPECT_EQ(colour(w), "#D03939");
   EXPECT_FALSE(send_enabled(w));
@@ -174,6 +179,7 @@ TEST_F(TokenForm, TheFeeIsEstimatedForTheTokenShownAndMustBeCoveredByEther) {
   retype(w.entry_1, "5");
   EXPECT_GT(wallet.estimates, asked);
   w.send_erc20_token();
+  gui.drain();
   EXPECT_TRUE(wallet.sent.empty());
   testing::internal::GetCapturedStdout();
 }
@@ -182,14 +188,15 @@ TEST_F(TokenForm, SendingShowsTheSentPageOnceAndAFailureEmptiesTheForm) {
   wallet.token_balances[kUsdt] = token("100", 6);
   MainWindowSend1& w = open_form();
   choose(w, "Tether (USDT)");
-  gui.type(w.entry_1, "8.2");
-  gui.type(w.entry_2, kBob);
-  wallet.during_send = [&] {
-    gui.event(w.button_7.button(), "<ButtonPress-1>", {{"-when", "tail"}});
-    gui.event(w.button_7.button(), "<ButtonRelease-1>", {{"-when", "tail"}});
-  };
+  type(w.entry_1, "8.2");
+  type(w.entry_2, kBob);
+  wallet.hold_transfers();
   gui.click(w.button_7.button());
-  gui.settle();
+  gui.click(w.button_7.button());
+  EXPECT_FALSE(send_enabled(w)) << "off while the transfer is in flight";
+  wallet.release_transfers();
+  gui.drain();
+  EXPECT_EQ(wallet.presses, 1);
   EXPECT_EQ(wallet.sent, (std::vector<Transfer>{{kBob, "8.2", kUsdt, 21000}}));
   EXPECT_EQ(visible(), "MainWindowSend3");
   EXPECT_EQ(w.entry_1.get(), "");
@@ -199,9 +206,9 @@ TEST_F(TokenForm, SendingShowsTheSentPageOnceAndAFailureEmptiesTheForm) {
 
   app().show_frame("MainWindowSend1");
   wallet.fail_send = true;
-  gui.type(w.entry_1, "1");
-  gui.type(w.entry_2, kBob);
-  gui.click(w.button_7.button());
+  type(w.entry_1, "1");
+  type(w.entry_2, kBob);
+  click(w.button_7.button());
   gui.settle();
   EXPECT_EQ(message(w), "Error!");
   EXPECT_EQ(colour(w), "#D03939");
@@ -214,11 +221,10 @@ TEST_F(TokenForm, SendingShowsTheSentPageOnceAndAFailureEmptiesTheForm) {
 
 TEST_F(TokenForm, RefreshReadsTheChosenTokenUnderACooldown) {
   MainWindowSend1& w = open_form();
-  gui.type(w.entry_1, "1");
-  gui.type(w.entry_2, kAlice);
+  type(w.entry_1, "1");
+  type(w.entry_2, kAlice);
   wallet.token_balances[kUsdc] = token("20", 6);
-  gui.click(w.button_11);
-  gui.drain();
+  click(w.button_11);
   EXPECT_EQ(text(w.available), "20.0");
   EXPECT_EQ(w.entry_1.get(), "");
   EXPECT_EQ(w.entry_2.get(), "");
@@ -228,8 +234,7 @@ TEST_F(TokenForm, RefreshReadsTheChosenTokenUnderACooldown) {
   w.refresh();
   EXPECT_EQ(text(w.available), "20.0") << "not during the cooldown";
   ASSERT_TRUE(gui.run_until([&] { return !w.button_disabled; }));
-  gui.click(w.button_11);
-  gui.drain();
+  click(w.button_11);
   EXPECT_EQ(text(w.available), "30.0");
 }
 

@@ -147,8 +147,8 @@ TEST(SignIn, TheScreenFetchesThePricesAtStartUp) {
   std::sort(tokens.begin(), tokens.end());
   EXPECT_EQ(asked, tokens) << "the token prices go out together, in any order";
   EXPECT_EQ(s.t.engine.get_prices_before(),
-            engine::PriceList(engine::priced_tokens.size(), engine::Price::number(kTokenPrice, false)));
-  EXPECT_EQ(s.t.engine.get_price_eth_before(), engine::Price::number(kEtherPrice, false));
+            engine::PriceList(engine::priced_tokens.size(), engine::Price::number(kTokenPrice)));
+  EXPECT_EQ(s.t.engine.get_price_eth_before(), engine::Price::number(kEtherPrice));
   // Nothing more at a wallet entry: the signed-in screens show the start-up prices.
   s.attempt("alice", "Secret123");
   EXPECT_EQ(s.t.visible(), "MainWindow");

@@ -5,9 +5,12 @@
 // screens submit.
 #include <gtest/gtest.h>
 
+#include <condition_variable>
 #include <cstdio>
 #include <functional>
 #include <map>
+#include <mutex>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -21,11 +24,12 @@
 #include "screens/wallet/main_window_send1.h"
 #include "screens/wallet/main_window_send2.h"
 #include "screens/wallet/main_window_send3.h"
+#include "screens/wallet/transfer_flow.h"
 #include "screens/wallet/wallet_engine.h"
 
 namespace corvelle::test {
 
-inline engine::Price usd(double v) { return engine::Price::number(v, false); }
+inline engine::Price usd(double v) { return engine::Price::number(v); }
 inline engine::EtherBalance ether(std::string_view text) { return {eth::parse_units(text, 18)}; }
 inline engine::TokenBalance token(std::string_view text, unsigned decimals) {
   return {true, eth::parse_units(text, decimals), decimals};
@@ -33,7 +37,8 @@ inline engine::TokenBalance token(std::string_view text, unsigned decimals) {
 inline engine::TokenBalance unread() { return {}; }
 // An estimate of `gas` units at `gwei` per unit.
 inline engine::FeeEstimate estimate(std::uint64_t gas, std::string_view gwei) {
-  return {true, eth::parse_units(gwei, 9) * gas, gas};
+  const eth::uint256 price = eth::parse_units(gwei, 9);
+  return {true, price * gas, gas, price};
 }
 
 // Addresses in their EIP-55 form.
@@ -63,13 +68,15 @@ inline const std::string kUsdtSecond = "0x9ccfbc0615b7485ad956f54a3b727f7eefcad1
 
 struct Transfer {
   std::string to, amount, contract;  // contract "" for Ether
-  std::uint64_t gas;
+  std::uint64_t gas;                 // the quote's gas limit (0 for an estimate)
   bool operator==(const Transfer&) const = default;
 };
 inline std::ostream& operator<<(std::ostream& os, const Transfer& t) {
   return os << "{" << t.to << ", " << t.amount << ", " << t.contract << ", " << t.gas << "}";
 }
 
+// Estimates and transfers arrive on background workers: everything they touch is guarded by one lock, and a
+// test reads the records once gui.drain() has returned.
 class ScriptedEngine : public screens::WalletEngine {
  public:
   // What the engine answers.
@@ -87,14 +94,31 @@ class ScriptedEngine : public screens::WalletEngine {
   // Failures on demand.
   bool fail_balances = false, fail_prices = false, fail_ether_balance = false, fail_send = false;
   bool fail_address = false;
+  // Replaces the plain transfer (sent, or refused with fail_send) with any outcome a test needs.
+  std::function<engine::TransferResult(const engine::TransferIntent&, const engine::FeeEstimate&,
+                                       const std::optional<engine::SignedTransfer>&)>
+      transfer_script;
 
   // What the screens asked.
   int prices1_calls = 0;
   int estimates = 0;
   std::vector<Transfer> estimated;
   std::vector<Transfer> sent;
-  // Runs during a transfer (while the screen waits for it).
-  std::function<void()> during_send;
+  int presses = 0;  // transfers asked for, sent or not
+  std::vector<std::optional<engine::SignedTransfer>> earlier_seen;  // what each press carried
+
+  // Transfers wait while held (a test clicks while one is in flight).
+  void hold_transfers() {
+    std::lock_guard g(mutex_);
+    held_ = true;
+  }
+  void release_transfers() {
+    {
+      std::lock_guard g(mutex_);
+      held_ = false;
+    }
+    released_.notify_all();
+  }
 
   engine::Balances get_all() override {
     if (fail_balances) throw std::runtime_error("node unreachable");
@@ -115,25 +139,34 @@ class ScriptedEngine : public screens::WalletEngine {
   engine::EtherPriceAndBalance get_eth_price_and_balance() override {
     return {current_ether_price, ether_balance()};
   }
-  engine::Price get_current_ether_price() override { return current_ether_price; }
-  engine::FeeEstimate send_eth_etimated_gas(const std::string& to, const std::string& amount) override {
-    return run_estimate(to, amount, "");
-  }
-  std::string send_eth(const std::string& to, const std::string& amount, std::uint64_t gas) override {
-    return transfer({to, amount, "", gas});
+  engine::Price get_current_ether_price() override {
+    std::lock_guard g(mutex_);
+    return current_ether_price;
   }
   engine::TokenBalance get_balance_erc20(const std::string& contract) override {
     auto it = token_balances.find(contract);
     return it == token_balances.end() ? unread() : it->second;
   }
   engine::EtherBalance get_balance() override { return ether_balance(); }
-  engine::FeeEstimate send_erc20_estimated_gas(const std::string& to, const std::string& amount,
-                                               const std::string& contract) override {
-    return run_estimate(to, amount, contract);
+  engine::FeeEstimate estimate_transfer(const engine::TransferIntent& i) override {
+    std::lock_guard g(mutex_);
+    ++estimates;
+    estimated.push_back({i.to, i.amount, i.contract, 0});
+    return estimator(i.to, i.amount, i.contract);
   }
-  std::string send_erc20(const std::string& to, const std::string& amount, const std::string& contract,
-                         std::uint64_t gas) override {
-    return transfer({to, amount, contract, gas});
+  engine::TransferResult transfer(const engine::TransferIntent& i, const engine::FeeEstimate& quote,
+                                  const std::optional<engine::SignedTransfer>& earlier) override {
+    std::unique_lock g(mutex_);
+    released_.wait(g, [this] { return !held_; });
+    ++presses;
+    earlier_seen.push_back(earlier);
+    if (transfer_script) return transfer_script(i, quote, earlier);
+    if (fail_send) throw std::runtime_error("transaction refused");
+    sent.push_back({i.to, i.amount, i.contract, quote.gas});
+    engine::TransferResult r;
+    r.status = engine::TransferResult::Status::sent;
+    r.hash = "0x" + std::string(64, 'a');
+    return r;
   }
   bool check_address(const std::string& text) override { return eth::check_address(text); }
   std::string to_checksum(const std::string& text) override { return eth::to_checksum(std::string_view(text)); }
@@ -144,17 +177,9 @@ class ScriptedEngine : public screens::WalletEngine {
   }
 
  private:
-  engine::FeeEstimate run_estimate(const std::string& to, const std::string& amount, const std::string& contract) {
-    ++estimates;
-    estimated.push_back({to, amount, contract, 0});
-    return estimator(to, amount, contract);
-  }
-  std::string transfer(const Transfer& t) {
-    if (during_send) during_send();
-    if (fail_send) throw std::runtime_error("transaction refused");
-    sent.push_back(t);
-    return "0x" + std::string(64, 'a');
-  }
+  std::mutex mutex_;
+  std::condition_variable released_;
+  bool held_ = false;
 };
 
 // A plain screen with a canvas, for the keys the wallet screens raise but do not test.
@@ -191,10 +216,12 @@ class WalletTest : public testing::Test {
  protected:
   WalletTest() { screens::install_wallet_engine(&wallet); }
   ~WalletTest() override {
-    // Reads still under way use the scripted engine: let them end first.
+    // Reads and transfers still under way use the scripted engine: let them end first.
+    wallet.release_transfers();
     gui.drain();
     t.reset();
     screens::install_wallet_engine(nullptr);
+    screens::set_quote_clock(nullptr);
   }
 
   // Starts the shell (onboarding stand-ins only) and shows its window.
@@ -209,6 +236,7 @@ class WalletTest : public testing::Test {
     ASSERT_TRUE(t->app.add_frames());
     t->app.show_frame("MainWindow");
     gui.settle();
+    gui.drain();
   }
   app::MainApplication& app() { return t->app; }
 
@@ -225,15 +253,27 @@ class WalletTest : public testing::Test {
   // The key of the screen the user sees.
   std::string visible() { return test::visible(gui, t->app); }
 
-  // A user pastes text into an entry: the text changes with no key release.
+  // A user pastes text into an entry: the text changes with no key release. The fee estimate it starts has
+  // answered when this returns.
   void paste(const tk::Entry& e, std::string_view text) {
     e.insert("insert", text);
     gui.settle();
+    gui.drain();
+  }
+  // A user types text; the fee estimate it starts has answered when this returns.
+  void type(const tk::Entry& e, std::string_view text) {
+    gui.type(e, text);
+    gui.drain();
   }
   // A user selects everything in an entry and types over it.
   void retype(const tk::Entry& e, std::string_view text) {
     e.erase(0, "end");
-    gui.type(e, text);
+    type(e, text);
+  }
+  // A click whose background work (an estimate, a transfer) has answered when this returns.
+  void click(const tk::Widget& w) {
+    gui.click(w);
+    gui.drain();
   }
   // The text of the tooltip that shows once the pointer rests on `anchor`.
   std::string tooltip_text(const tk::Widget& anchor) {

@@ -71,8 +71,8 @@ TEST_F(WalletNavigation, LeavingTheEtherFormEmptiesItButTheTokenFormKeepsItsStat
 
   for (Point leave : {kDashboardButton, kHistoryButton, kSettingsButton, kTokenTab}) {
     app().show_frame("MainWindowSend");
-    gui.type(e.entry_1, "0.5");
-    gui.type(e.entry_2, kAlice);
+    type(e.entry_1, "0.5");
+    type(e.entry_2, kAlice);
     ASSERT_EQ(state(e.button_6.button()), "normal");
     // The current section's button and tab do nothing at all.
     click_at("MainWindowSend", kSendButton);
@@ -90,8 +90,8 @@ TEST_F(WalletNavigation, LeavingTheEtherFormEmptiesItButTheTokenFormKeepsItsStat
   }
 
   app().show_frame("MainWindowSend1");
-  gui.type(k.entry_1, "2");
-  gui.type(k.entry_2, kBob);
+  type(k.entry_1, "2");
+  type(k.entry_2, kBob);
   const std::string fee = k.estimated_gas_text.text();
   click_at("MainWindowSend1", kDashboardButton);
   app().show_frame("MainWindowSend1");

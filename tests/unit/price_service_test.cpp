@@ -38,10 +38,10 @@ TEST(PriceService, TokenPriceReplies) {
     LoopbackReply reply;
     Price price;
   } cases[] = {
-      {"fractional", {200, price_body("0.9998")}, Price::number(0.9998, false)},
-      {"integer stays an integer", {200, price_body("1")}, Price::number(1, true)},
-      {"1.0 is fractional", {200, price_body("1.0")}, Price::number(1, false)},
-      {"exponent", {200, price_body("1.2e-05")}, Price::number(1.2e-05, false)},
+      {"fractional", {200, price_body("0.9998")}, Price::number(0.9998)},
+      {"integer", {200, price_body("1")}, Price::number(1)},
+      {"1.0", {200, price_body("1.0")}, Price::number(1)},
+      {"exponent", {200, price_body("1.2e-05")}, Price::number(1.2e-05)},
       {"null", {200, price_body("null")}, Price::none()},
       {"text price", {200, price_body(R"("1.00")")}, na},
       {"empty object", {200, "{}"}, na},
@@ -75,13 +75,13 @@ TEST(PriceService, EtherPriceReplies) {
     LoopbackReply reply;
     Price price;
   } cases[] = {
-      {"fractional", {200, R"({"ethereum":{"usd":3456.78}})"}, Price::number(3456.78, false)},
-      {"integer", {200, R"({"ethereum":{"usd":3000}})"}, Price::number(3000, true)},
+      {"fractional", {200, R"({"ethereum":{"usd":3456.78}})"}, Price::number(3456.78)},
+      {"integer", {200, R"({"ethereum":{"usd":3000}})"}, Price::number(3000)},
       {"null", {200, R"({"ethereum":{"usd":null}})"}, Price::none()},
       {"no usd", {200, R"({"ethereum":{}})"}, Price::none()},
       {"error object with status 401", {401, R"({"status":{"error_code":10002,"error_message":"key"}})"},
        Price::none()},
-      {"whatever the status, a price is a price", {500, R"({"ethereum":{"usd":2}})"}, Price::number(2, true)},
+      {"whatever the status, a price is a price", {500, R"({"ethereum":{"usd":2}})"}, Price::number(2)},
       {"text price", {200, R"({"ethereum":{"usd":"3000"}})"}, na},
       {"ethereum not an object", {200, R"({"ethereum":null})"}, na},
       {"html", {200, "<html>error</html>", "text/html"}, na},

@@ -16,11 +16,6 @@ namespace corvelle::screens {
 namespace {
 
 constexpr unsigned kEtherDecimals = 18;
-// Rounds of lowering the amount when the fee changes between estimates; more means the fee never settles.
-constexpr int kReserveRounds = 3;
-
-// One and a half times the fee, rounded up to a whole wei.
-eth::uint256 fee_reserve(const eth::uint256& fee) { return (fee * 3 + 1) / 2; }
 
 }  // namespace
 
@@ -41,16 +36,7 @@ MainWindowSend::MainWindowSend(const tk::Widget& parent, app::MainApplication& c
   canvas_image(*this, "image_9.png", 556, 211);
   transfer_labels(*this);
 
-  // The start-up price and a fresh balance; when either cannot be had the form starts from zero.
-  engine::Price price = engine::Price::number(0, true);
-  try {
-    engine::Price stored = engine_->get_price_eth_before();
-    eth_balance = initial_balance();
-    price = stored;
-  } catch (const std::exception&) {
-    eth_balance = {};
-    price = engine::Price::number(0, true);
-  }
+  const engine::Price price = read_initial_balance();
   eth_balance_text = form_text(*this, 595, 319, "", colour::kGreen);
   write_available(price);
 
@@ -61,10 +47,28 @@ MainWindowSend::MainWindowSend(const tk::Widget& parent, app::MainApplication& c
   entry_2 = fields.recipient;
   recipient_.emplace(entry_2);
   tab_pair(*this, "button_7.png", {}, "button_8.png", [this] { open_MainWindowSend1(); });
-  for (const tk::Entry& e : {entry_1, entry_2}) live_check(*this, e, [this] { check(); });
   estimated_gas_text = MessageLine(form_text(*this, 540, 419, "", colour::kGreen));
+  flow_.emplace(*this, timings().estimate_delay_ms, engine_, *recipient_,
+                TransferFlow::Form{entry_1, button_6, estimated_gas_text,
+                                   [this] { return AssetRules{"", kEtherDecimals, true, eth_balance.wei, true}; },
+                                   [this] { sent(); },
+                                   // The message keeps its colour; the form stays as it was.
+                                   [this] { estimated_gas_text.set_text("Error!"); }});
+  for (const tk::Entry& e : {entry_1, entry_2}) live_check(*this, e, [this] { check(); });
   button_11 = balance_refresh_button(*this, [this] { refresh(); });
   button_disabled = false;
+}
+
+engine::Price MainWindowSend::read_initial_balance() {
+  // The start-up price and a fresh balance; when either cannot be had the form starts from zero.
+  try {
+    engine::Price stored = engine_->get_price_eth_before();
+    eth_balance = initial_balance();
+    return stored;
+  } catch (const std::exception&) {
+    eth_balance = {};
+    return engine::Price::number(0);
+  }
 }
 
 void MainWindowSend::write_available(const engine::Price& price) {
@@ -82,68 +86,12 @@ bool MainWindowSend::on_validate_input(const std::string& P) const {
   return amount_allowed(P, kEtherDecimals, eth_balance.wei);
 }
 
-void MainWindowSend::disable_send() {
-  ready_.reset();
-  button_6.set_enabled(false);
-}
+void MainWindowSend::check() { flow_->check(); }
 
-void MainWindowSend::check() {
-  Reentry guard(checking_);
-  if (guard.busy()) return;
-  ready_.reset();
-  auto judged = judge_recipient_and_amount(*recipient_, *engine_, entry_1, kEtherDecimals, estimated_gas_text,
-                                           button_6);
-  if (!judged) return;
-  const std::string to = judged->to;
-  eth::uint256 amount = judged->amount;
-  const eth::uint256& balance = eth_balance.wei;
-  for (int round = 0;; ++round) {
-    const FeeQuote* q = fee_.get(*engine_, to, amount, kEtherDecimals, "");
-    if (!q) {
-      estimated_gas_text.show(kFeeEstimateFailed, colour::kError);
-      disable_send();
-      return;
-    }
-    const eth::uint256 reserve = fee_reserve(q->estimate.fee_wei);
-    if (amount <= balance && reserve <= balance - amount) {
-      estimated_gas_text.show(q->text, colour::kGreen);
-      button_6.set_enabled(true);
-      ready_ = Ready{to, eth::format_units(amount, kEtherDecimals), q->estimate.gas};
-      return;
-    }
-    // Too little would be left for the fee: lower the amount so that the reserve stays in the wallet.
-    if (reserve >= balance || round + 1 == kReserveRounds) {
-      entry_1.set("");
-      estimated_gas_text.show(q->text, colour::kGreen);
-      disable_send();
-      return;
-    }
-    amount = balance - reserve;
-    entry_1.set(eth::format_units(amount, kEtherDecimals));
-  }
-}
+void MainWindowSend::send_ethereum() { flow_->press(); }
 
-void MainWindowSend::send_ethereum() {
-  if (sending_) return;
-  check();
-  if (!ready_) return;
-  const Ready r = *ready_;
-  sending_ = true;
-  button_6.set_enabled(false);
-  std::string hash;
-  try {
-    hash = engine_->send_eth(r.to, r.amount, r.gas);
-  } catch (const std::exception&) {
-    sending_ = false;
-    estimated_gas_text.set_text("Error!");
-    // Clicks that arrived while the transfer was under way find Send still disabled; a new click tries again.
-    when_idle([this] {
-      if (ready_ && !sending_) button_6.set_enabled(true);
-    });
-    return;
-  }
-  // A hash: the transfer is on its way, whatever happens after this.
-  sending_ = false;
+void MainWindowSend::sent() {
+  // A hash: the transfer is on its way.
   entry_1.set("");
   entry_2.set("");
   estimated_gas_text.set_text("");
@@ -186,7 +134,7 @@ void MainWindowSend::enable_button() {
 
 void MainWindowSend::open(const char* key) {
   controller().show_frame(key);
-  disable_send();
+  flow_->disable_send();
   estimated_gas_text.set_text("");
   entry_1.set("");
   entry_2.set("");

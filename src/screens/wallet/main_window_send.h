@@ -1,13 +1,15 @@
 #pragma once
 // The Ether transfer form: the available balance with its dollar value, an amount, a recipient, the fee of the
 // transfer on the message line, Send, and a refresh of the balance under a cooldown. An amount that leaves too
-// little for the fee is lowered so that one and a half times the fee stays in the wallet.
+// little for the fee is lowered so that one and a half times the fee stays in the wallet (while that leaves
+// anything to send; otherwise the message line says the balance is too low).
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
 
 #include "screens/screen.h"
+#include "screens/wallet/transfer_flow.h"
 #include "screens/wallet/transfer_form.h"
 #include "screens/wallet/wallet_engine.h"
 #include "tk/widget.h"
@@ -25,7 +27,7 @@ class MainWindowSend : public Screen {
   void check();
   // The amount entry's validation: the text it would hold after an edit.
   bool on_validate_input(const std::string& P) const;
-  // Sends what the form shows, then the Ether sent page.
+  // Sends what the form shows (off the event loop), then the Ether sent page.
   void send_ethereum();
   // Leave the form (it is emptied behind the raised screen).
   void open_MainWindow();
@@ -37,8 +39,7 @@ class MainWindowSend : public Screen {
   // The accepted recipient in full (EIP-55), kept until another one is accepted.
   const std::optional<std::string>& address() const { return recipient_->address(); }
   // The fee estimate last made, with what it was made for.
-  const std::optional<FeeQuote>& fee() const { return fee_.held(); }
-  bool sending() const { return sending_; }
+  const std::optional<FeeQuote>& fee() const { return flow_->quote(); }
 
   engine::EtherBalance eth_balance;
   tk::CanvasText eth_balance_text;
@@ -50,23 +51,18 @@ class MainWindowSend : public Screen {
   bool button_disabled = false;
 
  private:
-  struct Ready {
-    std::string to, amount;
-    std::uint64_t gas;
-  };
+  // The balance and price the form starts from (the start-up price and a fresh balance read).
+  engine::Price read_initial_balance();
+  void sent();
   void open(const char* key);
   // The balance the form starts from, and a refresh's answer.
   engine::EtherBalance initial_balance();
   void show_refreshed(const engine::EtherPriceAndBalance& fresh);
   void write_available(const engine::Price& price);
-  void disable_send();
 
   std::shared_ptr<WalletEngine> engine_;
   std::optional<RecipientField> recipient_;
-  FeeCache fee_;
-  std::optional<Ready> ready_;  // what Send submits while the form is valid
-  bool checking_ = false;
-  bool sending_ = false;
+  std::optional<TransferFlow> flow_;
 };
 
 }  // namespace corvelle::screens

@@ -98,8 +98,11 @@ MainWindowSend1::MainWindowSend1(const tk::Widget& parent, app::MainApplication&
   tab_pair(*this, "button_8.png", [&shell] { shell.show_frame("MainWindowSend"); }, "button_9.png", {});
   button_11 = balance_refresh_button(*this, [this] { refresh(); });
   button_disabled = false;
-  for (const tk::Entry& e : {entry_1, entry_2}) live_check(*this, e, [this] { check(); });
   estimated_gas_text = MessageLine(form_text(*this, 540, 419, "", colour::kGreen));
+  flow_.emplace(*this, timings().estimate_delay_ms, engine_, *recipient_,
+                TransferFlow::Form{entry_1, button_7, estimated_gas_text, [this] { return asset(); },
+                                   [this] { sent(); }, [this] { failed(); }});
+  for (const tk::Entry& e : {entry_1, entry_2}) live_check(*this, e, [this] { check(); });
 
   read_initial_balances();
   for (const char* icon : {"image_12.png", "image_13.png", "image_14.png", "image_15.png", "image_16.png",
@@ -115,6 +118,16 @@ MainWindowSend1::MainWindowSend1(const tk::Widget& parent, app::MainApplication&
   dropdown.place(584, 192, 257, 39);
   dropdown.current(1);
   bind(dropdown, "<<ComboboxSelected>>", [this](const tk::Event&) { on_combobox_select(); });
+}
+
+void MainWindowSend1::read_initial_balances() {
+  erc20_token_balance = engine_->get_balance_erc20(tokens().at(kFirstToken));
+  available.set_text(balance_text(erc20_token_balance));
+  try {
+    eth_balance = engine_->get_balance();
+  } catch (const std::exception&) {
+    eth_balance = {};
+  }
 }
 
 void MainWindowSend1::style_selector() {
@@ -156,68 +169,40 @@ void MainWindowSend1::style_selector() {
 
 void MainWindowSend1::read_token_balance(const std::string& token) {
   engine::TokenBalance total;
-  for (const std::string& contract : choices().at(token).contracts) {
-    total = add(total, engine_->get_balance_erc20(contract));
+  try {
+    for (const std::string& contract : choices().at(token).contracts) {
+      total = add(total, engine_->get_balance_erc20(contract));
+    }
+  } catch (const std::exception&) {
+    total = {};
   }
   erc20_token_balance = total;
   available.set_text(balance_text(erc20_token_balance));
+}
+
+AssetRules MainWindowSend1::asset() const {
+  return AssetRules{tokens().at(dropdown.get()), erc20_token_balance.decimals, erc20_token_balance.read,
+                    eth_balance.wei, false};
 }
 
 bool MainWindowSend1::on_validate_input(const std::string& P) const {
   return amount_allowed(P, erc20_token_balance.decimals, erc20_token_balance.units);
 }
 
-void MainWindowSend1::disable_send() {
-  ready_.reset();
-  button_7.set_enabled(false);
-}
+void MainWindowSend1::check() { flow_->check(); }
 
-void MainWindowSend1::check() {
-  Reentry guard(checking_);
-  if (guard.busy()) return;
-  ready_.reset();
-  const unsigned decimals = erc20_token_balance.decimals;
-  auto judged = judge_recipient_and_amount(*recipient_, *engine_, entry_1, decimals, estimated_gas_text, button_7);
-  if (!judged) return;
-  const std::string to = judged->to;
-  const eth::uint256 amount = judged->amount;
-  const std::string contract = tokens().at(dropdown.get());
-  const FeeQuote* q = fee_.get(*engine_, to, amount, decimals, contract);
-  if (!q) {
-    estimated_gas_text.show(kFeeEstimateFailed, colour::kError);
-    disable_send();
-    return;
-  }
-  if (q->estimate.fee_wei > eth_balance.wei) {
-    estimated_gas_text.show("ETH balance is too low", colour::kError);
-    disable_send();
-    return;
-  }
-  estimated_gas_text.show(q->text, colour::kGreen);
-  button_7.set_enabled(true);
-  ready_ = Ready{to, eth::format_units(amount, decimals), contract, q->estimate.gas};
-}
+void MainWindowSend1::send_erc20_token() { flow_->press(); }
 
-void MainWindowSend1::send_erc20_token() {
-  if (sending_) return;
-  check();
-  if (!ready_) return;
-  const Ready r = *ready_;
-  sending_ = true;
-  button_7.set_enabled(false);
-  try {
-    engine_->send_erc20(r.to, r.amount, r.contract, r.gas);
-  } catch (const std::exception&) {
-    sending_ = false;
-    entry_1.set("");
-    entry_2.set("");
-    estimated_gas_text.show("Error!", colour::kError);
-    return;
-  }
-  // A hash: the transfer is on its way, whatever happens after this.
-  sending_ = false;
+void MainWindowSend1::sent() {
+  // A hash: the transfer is on its way.
   form_reset();
   controller().show_frame("MainWindowSend3");
+}
+
+void MainWindowSend1::failed() {
+  entry_1.set("");
+  entry_2.set("");
+  estimated_gas_text.show("Error!", colour::kError);
 }
 
 void MainWindowSend1::form_reset() {
@@ -232,7 +217,7 @@ void MainWindowSend1::on_combobox_select() {
   entry_1.set("");
   entry_2.set("");
   estimated_gas_text.set_text("");
-  fee_.clear();
+  flow_->forget_quote();
   image_14.set_image(images.at(choices().at(token).icon));
   read_token_balance(token);
   button_11.set_state("normal");

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "screens/screen.h"
+#include "screens/wallet/transfer_flow.h"
 #include "screens/wallet/transfer_form.h"
 #include "screens/wallet/wallet_engine.h"
 #include "tk/widget.h"
@@ -27,7 +28,7 @@ class MainWindowSend1 : public Screen {
   void on_combobox_select();
   // Judges the form as the entries hold it now: recipient, amount, fee and Send.
   void check();
-  // Sends what the form shows, then the token sent page.
+  // Sends what the form shows (off the event loop), then the token sent page.
   void send_erc20_token();
   // The amount entry's validation: the text it would hold after an edit.
   bool on_validate_input(const std::string& P) const;
@@ -38,8 +39,7 @@ class MainWindowSend1 : public Screen {
   static const std::map<std::string, std::string>& tokens();
 
   const std::optional<std::string>& address() const { return recipient_->address(); }
-  const std::optional<FeeQuote>& fee() const { return fee_.held(); }
-  bool sending() const { return sending_; }
+  const std::optional<FeeQuote>& fee() const { return flow_->quote(); }
 
   tk::CanvasImage image_14;  // the chosen token's icon
   tk::CanvasText available;
@@ -54,24 +54,20 @@ class MainWindowSend1 : public Screen {
   tk::Combobox dropdown;
 
  private:
-  struct Ready {
-    std::string to, amount, contract;
-    std::uint64_t gas;
-  };
   void style_selector();
-  // Reads the balance of the chosen token (both USDT contracts for USDT) and shows it.
-  void read_token_balance(const std::string& token);
-  // The USDC and Ether balances the form starts from.
+  // The balances the form starts from: the first token's and the Ether balance.
   void read_initial_balances();
+  // Reads the balance of the chosen token (both USDT contracts for USDT) and shows it; a balance that cannot
+  // be read is 0 (the token's own figures, never the previous token's).
+  void read_token_balance(const std::string& token);
+  AssetRules asset() const;
   void form_reset();
-  void disable_send();
+  void sent();
+  void failed();
 
   std::shared_ptr<WalletEngine> engine_;
   std::optional<RecipientField> recipient_;
-  FeeCache fee_;
-  std::optional<Ready> ready_;
-  bool checking_ = false;
-  bool sending_ = false;
+  std::optional<TransferFlow> flow_;
 };
 
 }  // namespace corvelle::screens

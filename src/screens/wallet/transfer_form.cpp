@@ -68,25 +68,6 @@ RecipientField::State RecipientField::judge(WalletEngine& engine) {
   return State::valid;
 }
 
-const FeeQuote* FeeCache::get(WalletEngine& engine, const std::string& to, const eth::uint256& amount,
-                              unsigned decimals, const std::string& contract) {
-  if (held_ && held_->made_for(to, amount, contract)) return &*held_;
-  held_.reset();
-  try {
-    const std::string text = eth::format_units(amount, decimals);
-    engine::FeeEstimate estimate = contract.empty() ? engine.send_eth_etimated_gas(to, text)
-                                                    : engine.send_erc20_estimated_gas(to, text, contract);
-    if (!estimate.ok) throw std::runtime_error("no fee could be estimated");
-    const engine::Price price = engine.get_current_ether_price();
-    const double fee = estimate.fee_ether();
-    held_ = FeeQuote{to, amount, contract, estimate, fee_text(fee, price), fee};
-    return &*held_;
-  } catch (const std::exception& e) {
-    std::cout << "Error: " << e.what() << std::endl;
-    return nullptr;
-  }
-}
-
 std::optional<RecipientAndAmount> judge_recipient_and_amount(RecipientField& recipient, WalletEngine& engine,
                                                              const tk::Entry& amount, unsigned decimals,
                                                              const MessageLine& message, const SendButton& send) {
@@ -124,8 +105,6 @@ SendButton::SendButton(Screen& s, const std::string& file, std::function<void()>
 }
 
 void SendButton::set_enabled(bool enabled) const { set_action_state(*screen_, button_, file_, enabled); }
-
-bool SendButton::enabled() const { return button_.cget("-state").str() == "normal"; }
 
 TransferFields transfer_fields(Screen& s, const std::string& send_file, std::function<void()> send,
                                std::function<bool(const std::string&)> allowed) {

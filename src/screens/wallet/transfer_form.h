@@ -5,7 +5,7 @@
 // A form is judged from what its entries hold now, on every change of either entry (typing, pasting, a middle
 // click, a change the program makes) and again when Send is pressed. Send is enabled only while the form holds
 // a valid recipient, an amount above zero that the balance covers and a fee estimate made for exactly that
-// recipient, amount and token.
+// recipient, amount and token. Estimates and transfers run off the event loop (transfer_flow.h).
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -53,35 +53,6 @@ class RecipientField {
   std::optional<std::string> address_;
 };
 
-// One fee estimate and what it was made for.
-struct FeeQuote {
-  std::string to;        // recipient, EIP-55
-  eth::uint256 amount;   // base units
-  std::string contract;  // "" for Ether
-  engine::FeeEstimate estimate;
-  std::string text;      // the fee text shown for it
-  double fee = 0;        // the fee in ether as a double (for the comparisons the screens make)
-
-  bool made_for(const std::string& t, const eth::uint256& a, const std::string& c) const {
-    return to == t && amount == a && contract == c;
-  }
-};
-
-// The fee cache of a form: the estimate last made, kept while the form holds what it was made for.
-class FeeCache {
- public:
-  // The estimate for exactly this recipient, amount (in base units of `decimals`) and contract ("" for Ether):
-  // the one held when it was made for them, else a new one with the Ether price of its fee text. A failed
-  // estimate (an error, or no fee) says why on standard output, leaves nothing held and gives nullptr.
-  const FeeQuote* get(WalletEngine& engine, const std::string& to, const eth::uint256& amount, unsigned decimals,
-                      const std::string& contract);
-  const std::optional<FeeQuote>& held() const { return held_; }
-  void clear() { held_.reset(); }
-
- private:
-  std::optional<FeeQuote> held_;
-};
-
 // The message line under the recipient field.
 class MessageLine {
  public:
@@ -104,7 +75,6 @@ class SendButton {
   SendButton() = default;
   SendButton(Screen& s, const std::string& file, std::function<void()> command);
   void set_enabled(bool enabled) const;
-  bool enabled() const;
   const tk::Button& button() const { return button_; }
 
  private:

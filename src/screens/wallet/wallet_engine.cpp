@@ -24,24 +24,17 @@ class EngineWallet : public WalletEngine {
   engine::EtherBalance get_eth_balance_() override { return e_.get_eth_balance_(); }
   engine::EtherPriceAndBalance get_eth_price_and_balance() override { return e_.get_eth_price_and_balance(); }
   engine::Price get_current_ether_price() override { return e_.get_current_ether_price(); }
-  engine::FeeEstimate send_eth_etimated_gas(const std::string& to, const std::string& amount) override {
-    return e_.send_eth_etimated_gas(to, amount);
+  engine::FeeEstimate estimate_transfer(const engine::TransferIntent& intent) override {
+    return e_.estimate_transfer(intent);
   }
-  std::string send_eth(const std::string& to, const std::string& amount, std::uint64_t gas) override {
-    return e_.send_eth(to, amount, gas);
+  engine::TransferResult transfer(const engine::TransferIntent& intent, const engine::FeeEstimate& quote,
+                                  const std::optional<engine::SignedTransfer>& earlier) override {
+    return e_.transfer(intent, quote, earlier);
   }
   engine::TokenBalance get_balance_erc20(const std::string& contract) override {
     return e_.get_balance_erc20(contract);
   }
   engine::EtherBalance get_balance() override { return e_.get_balance(); }
-  engine::FeeEstimate send_erc20_estimated_gas(const std::string& to, const std::string& amount,
-                                               const std::string& contract) override {
-    return e_.send_erc20_estimated_gas(to, amount, contract);
-  }
-  std::string send_erc20(const std::string& to, const std::string& amount, const std::string& contract,
-                         std::uint64_t gas) override {
-    return e_.send_erc20(to, amount, contract, gas);
-  }
   bool check_address(const std::string& text) override { return engine::Engine::check_address(text); }
   std::string to_checksum(const std::string& text) override { return engine::Engine::to_checksum(text); }
 

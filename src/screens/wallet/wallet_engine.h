@@ -7,8 +7,10 @@
 // into base units with the asset's own decimals, so no amount ever passes through a double.
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
+#include "engine/transfer_intent.h"
 #include "engine/wallet_values.h"
 
 namespace corvelle::app {
@@ -31,20 +33,21 @@ class WalletEngine {
   virtual std::string get_log_user_address() = 0;
   virtual engine::PricesAndBalances get_prices1() = 0;
 
-  // Ether transfer.
+  // Ether transfer form.
   virtual engine::EtherBalance get_eth_balance_() = 0;
   virtual engine::EtherPriceAndBalance get_eth_price_and_balance() = 0;
-  virtual engine::Price get_current_ether_price() = 0;
-  virtual engine::FeeEstimate send_eth_etimated_gas(const std::string& to, const std::string& amount) = 0;
-  virtual std::string send_eth(const std::string& to, const std::string& amount, std::uint64_t gas) = 0;
 
-  // Token transfer.
+  // Token transfer form.
   virtual engine::TokenBalance get_balance_erc20(const std::string& contract) = 0;
   virtual engine::EtherBalance get_balance() = 0;
-  virtual engine::FeeEstimate send_erc20_estimated_gas(const std::string& to, const std::string& amount,
-                                                       const std::string& contract) = 0;
-  virtual std::string send_erc20(const std::string& to, const std::string& amount, const std::string& contract,
-                                 std::uint64_t gas) = 0;
+
+  // Both transfer forms. These three run on background workers (tk/background.h), several at once: they must
+  // not touch Tcl. The estimate is the Ether or the token estimate of the intent; the transfer is one press of
+  // Send (engine::Engine::transfer).
+  virtual engine::Price get_current_ether_price() = 0;
+  virtual engine::FeeEstimate estimate_transfer(const engine::TransferIntent& intent) = 0;
+  virtual engine::TransferResult transfer(const engine::TransferIntent& intent, const engine::FeeEstimate& quote,
+                                          const std::optional<engine::SignedTransfer>& earlier) = 0;
 
   // Local address test, and the EIP-55 form of an address that passes it.
   virtual bool check_address(const std::string& text) = 0;

@@ -4,6 +4,7 @@
 // log entries), canned replies, delays, connection resets, a fixed latency, and
 // the log of every request received. Every service request goes through serve().
 const crypto = require('crypto');
+const { PROXY_FAULT_FIELDS, prepareProxyFault, isProxyFault, withGasPrice } = require('./proxy_faults');
 
 const ALNUM = 'ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789';
 const UPPER_ALNUM = 'ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789';
@@ -23,13 +24,14 @@ function newKeys() {
 }
 
 const LOG_LIMIT = 200000;
-const FAULT_FIELDS = ['session', 'service', 'kind', 'match', 'status', 'body', 'json', 'content_type', 'headers', 'delay_ms', 'reset', 'times'];
+const FAULT_FIELDS = ['session', 'service', 'kind', 'match', 'status', 'body', 'json', 'content_type', 'headers', 'delay_ms', 'reset', 'times', ...PROXY_FAULT_FIELDS];
 
 class Stage {
   constructor() {
     this.sessions = new Map();
     this.faults = [];
     this.latency = new Map(); // session id, or '*' for every request -> ms
+    this.outages = new Set(); // sessions whose node requests are reset unanswered (proxy_faults.js)
     this.log = [];
     this.seq = 0;
     this.faultSeq = 0;
@@ -62,9 +64,11 @@ class Stage {
     }
     if (wanted.session !== undefined && !this.sessions.has(wanted.session)) throw new Error(`unknown session "${wanted.session}"`);
     const canned = wanted.status !== undefined || wanted.body !== undefined || wanted.json !== undefined;
-    if (!canned && !wanted.reset && !wanted.delay_ms) throw new Error('a fault needs status/body/json, reset or delay_ms');
+    if (!canned && !wanted.reset && !wanted.delay_ms && !isProxyFault(wanted)) {
+      throw new Error('a fault needs status/body/json, reset, delay_ms, gas_price, drop_reply or outage');
+    }
     if (wanted.body !== undefined && typeof wanted.body !== 'string') throw new Error('"body" must be a string');
-    const fault = { id: ++this.faultSeq, ...wanted, canned };
+    const fault = { id: ++this.faultSeq, ...wanted, ...prepareProxyFault(wanted), canned };
     this.faults.push(fault);
     return fault;
   }
@@ -80,10 +84,12 @@ class Stage {
     if (session === undefined) {
       this.faults = [];
       this.latency.clear();
+      this.outages.clear();
       return;
     }
     this.faults = this.faults.filter((f) => f.session !== session);
     this.latency.delete(session);
+    this.outages.delete(session);
   }
 
   clearLog(session) {
@@ -169,15 +175,23 @@ class Stage {
     this.log.push(entry);
     if (this.log.length > LOG_LIMIT) this.log.splice(0, this.log.length - LOG_LIMIT);
 
+    if (service === 'node' && this.outages.has(session)) {
+      entry.status = 'reset';
+      entry.duration_ms = Date.now() - started;
+      resetConnection(req);
+      return;
+    }
     const fault = this.takeFault(service, { kind: info.kind, session }, req.url, bodyText);
+    if (fault && fault.outage && session !== null) this.outages.add(session);
     let reply = null;
-    if (!fault || (!fault.canned && !fault.reset)) {
+    if (!fault || (!fault.canned && !fault.reset) || fault.forward) {
       try {
         reply = await handle({ req, url, body: bodyText, info });
       } catch (e) {
         console.error(`${service}: ${e && e.stack ? e.stack : e}`);
         reply = json(500, { error: 'internal error' });
       }
+      if (fault && fault.gas_price !== undefined) reply = withGasPrice(bodyText, reply, fault.gas_price);
     } else if (fault.canned) {
       reply = cannedReply(fault);
     }
@@ -190,13 +204,17 @@ class Stage {
     }
     if (fault && fault.reset) {
       entry.status = 'reset';
-      if (typeof req.socket.resetAndDestroy === 'function') req.socket.resetAndDestroy();
-      else req.socket.destroy();
+      resetConnection(req);
       return;
     }
     entry.status = reply.status;
     send(res, reply);
   }
+}
+
+function resetConnection(req) {
+  if (typeof req.socket.resetAndDestroy === 'function') req.socket.resetAndDestroy();
+  else req.socket.destroy();
 }
 
 function cannedReply(fault) {

@@ -1,0 +1,235 @@
+// What filling in a transfer form costs the window: with every stand-in (node proxy, price service,
+// explorer) answering after a fixed latency, a 10-character amount is typed key by key and a 42-character
+// address is pasted (the text lands at once, then the two key releases of the paste shortcut), in both
+// orders, into the Ether form and the token form of the program's own screens.
+//
+// Figures per fill:
+// - longest stall: the longest time the event loop did not get round to a 2 ms heartbeat timer (the time a
+//   key press, a redraw or a click would have waited), from the first key until the form settled;
+// - estimates: "eth_estimateGas" requests the node proxy saw for this fill;
+// - settled ms: from the first key to Send enabled (or 5 s: the form never enabled Send);
+// - a last row: the longest gap with no input at all, the machine's own noise (other processes' load).
+//
+// Needs a running devnet (tools/devnet/start build/testenv/devnet) and an X display (DISPLAY; an Xvfb will do).
+// Usage: transfer_form_gui_devnet_bench [latency ms = 200] [fills per row = 3]
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "app/main_application.h"
+#include "screens/registry.h"
+#include "screens/wallet/main_window_send.h"
+#include "screens/wallet/main_window_send1.h"
+#include "support/devnet_client.h"
+#include "tk/background.h"
+#include "tk/interp.h"
+#include "tk/owner.h"
+
+namespace {
+
+using namespace corvelle;
+using Clock = std::chrono::steady_clock;
+
+double ms_between(Clock::time_point a, Clock::time_point b) {
+  return std::chrono::duration<double, std::milli>(b - a).count();
+}
+
+// A 2 ms timer that notes the longest gap between its runs while it is on.
+class Heartbeat {
+ public:
+  explicit Heartbeat(tk::Interp& interp) : owner_(interp), timer_(owner_) {}
+  void start() {
+    longest_ = 0;
+    last_ = Clock::now();
+    on_ = true;
+    tick();
+  }
+  double stop() {
+    on_ = false;
+    timer_.cancel();
+    return longest_;
+  }
+
+ private:
+  void tick() {
+    const auto now = Clock::now();
+    longest_ = std::max(longest_, ms_between(last_, now) - kPeriodMs);
+    last_ = now;
+    if (on_) timer_.start(kPeriodMs, [this] { tick(); });
+  }
+  static constexpr int kPeriodMs = 2;
+  tk::Owner owner_;
+  tk::Timer timer_;
+  Clock::time_point last_;
+  double longest_ = 0;
+  bool on_ = false;
+};
+
+struct Form {
+  tk::Entry amount, recipient;
+  tk::Button send;
+  std::function<void()> reset;
+};
+
+struct Figures {
+  double stall_ms = 0, settled_ms = 0;
+  int estimates = 0;
+};
+
+// Runs the event loop for `ms` (the user's pause between keys).
+void run_for(tk::Interp& interp, int ms) {
+  const auto until = Clock::now() + std::chrono::milliseconds(ms);
+  tk::Owner owner(interp);
+  tk::Timer t(owner);
+  bool over = false;
+  t.start(ms, [&] { over = true; });
+  while (!over && Clock::now() < until + std::chrono::seconds(60)) interp.do_one_event(true);
+}
+
+void key_release(tk::Interp& interp, const tk::Entry& e, const char* keysym) {
+  interp.call("event", "generate", e.path(), "<KeyRelease>", "-keysym", keysym, "-when", "tail");
+}
+
+Figures fill(test::Devnet& devnet, const std::string& session, tk::Interp& interp, Heartbeat& beat, const Form& f,
+             const std::string& amount, const std::string& address, bool address_first) {
+  f.reset();
+  run_for(interp, 50);
+  const std::size_t log_before = devnet.log(session, "node").size();
+  f.amount.focus();
+  const auto started = Clock::now();
+  beat.start();
+  auto paste = [&] {
+    f.recipient.focus();
+    f.recipient.insert("insert", address);
+    key_release(interp, f.recipient, "Control_L");
+    key_release(interp, f.recipient, "v");
+    run_for(interp, 150);
+  };
+  auto type = [&] {
+    f.amount.focus();
+    for (char c : amount) {
+      f.amount.insert("insert", std::string(1, c));
+      key_release(interp, f.amount, "a");
+      run_for(interp, 120);  // a quick typist: about eight keys a second
+    }
+  };
+  if (address_first) {
+    paste();
+    type();
+  } else {
+    type();
+    paste();
+  }
+  Figures r;
+  r.settled_ms = 5000;
+  const auto deadline = Clock::now() + std::chrono::seconds(5);
+  while (Clock::now() < deadline) {
+    if (f.send.cget("-state").str() == "normal" && tk::background_jobs_in_flight() == 0) {
+      r.settled_ms = ms_between(started, Clock::now());
+      break;
+    }
+    run_for(interp, 5);
+  }
+  run_for(interp, 100);
+  r.stall_ms = beat.stop();
+  const nlohmann::json log = devnet.log(session, "node");
+  for (std::size_t i = log_before; i < log.size(); ++i) {
+    const std::string methods = log[i].value("rpc_method", "");
+    for (std::size_t at = methods.find("eth_estimateGas"); at != std::string::npos;
+         at = methods.find("eth_estimateGas", at + 1)) {
+      ++r.estimates;
+    }
+  }
+  return r;
+}
+
+// The machine's own noise: the heartbeat with nothing to do for as long as a fill takes.
+double idle_stall(tk::Interp& interp, Heartbeat& beat) {
+  beat.start();
+  run_for(interp, 2500);
+  return beat.stop();
+}
+
+double median_stall(std::vector<Figures> all) {
+  std::sort(all.begin(), all.end(), [](const Figures& a, const Figures& b) { return a.stall_ms < b.stall_ms; });
+  return all[all.size() / 2].stall_ms;
+}
+
+Figures worst(const std::vector<Figures>& all) {
+  Figures w;
+  for (const Figures& f : all) {
+    w.stall_ms = std::max(w.stall_ms, f.stall_ms);
+    w.settled_ms = std::max(w.settled_ms, f.settled_ms);
+    w.estimates = std::max(w.estimates, f.estimates);
+  }
+  return w;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const int latency_ms = argc > 1 ? std::atoi(argv[1]) : 200;
+  const int fills = argc > 2 ? std::max(1, std::atoi(argv[2])) : 3;
+  test::Devnet& devnet = test::Devnet::instance();
+  const test::Devnet::Session session = devnet.new_session();
+  const test::Devnet::Account receiver = devnet.new_account();
+  test::SignedInEngine engine(session.settings, devnet.new_account());
+  tk::Interp interp;
+  app::MainApplication shell(interp, &*engine, app::Timings{}, screens::program_screens());
+  shell.show_window();
+  if (!shell.add_frames()) {
+    std::fprintf(stderr, "the wallet did not open\n");
+    return 1;
+  }
+  while (tk::background_jobs_in_flight() != 0) interp.do_one_event(true);
+  interp.call("update");
+  auto& ether = dynamic_cast<screens::MainWindowSend&>(*shell.frame("MainWindowSend"));
+  auto& token = dynamic_cast<screens::MainWindowSend1&>(*shell.frame("MainWindowSend1"));
+  // Leaving a form through the menu empties it; the token form's choice does the same.
+  const Form forms[] = {
+      {ether.entry_1, ether.entry_2, ether.button_6.button(),
+       [&] {
+         shell.show_frame("MainWindowSend");
+         ether.entry_1.set("");
+         ether.entry_2.set("");
+       }},
+      {token.entry_1, token.entry_2, token.button_7.button(),
+       [&] {
+         shell.show_frame("MainWindowSend1");
+         token.entry_1.set("");
+         token.entry_2.set("");
+       }},
+  };
+  const char* names[] = {"Ether form", "token form (USDC)"};
+  const char* amounts[] = {"0.12345678", "123.456789"};
+
+  Heartbeat beat(interp);
+  devnet.set_latency(latency_ms, session.id);
+  std::printf("stand-ins answering after %d ms; worst of %d fills per row\n", latency_ms, fills);
+  std::printf("%-20s %-18s %16s %12s %10s %12s\n", "form", "order", "longest stall ms", "median fill", "estimates",
+              "settled ms");
+  for (int i = 0; i < 2; ++i) {
+    for (bool address_first : {false, true}) {
+      std::vector<Figures> all;
+      for (int n = 0; n < fills; ++n) {
+        // Another last digit each time, so that no fill finds the estimate of an earlier one.
+        std::string amount = amounts[i];
+        amount.back() = static_cast<char>('1' + (n + (address_first ? fills : 0)) % 9);
+        all.push_back(fill(devnet, session.id, interp, beat, forms[i], amount, receiver.address, address_first));
+      }
+      const Figures w = worst(all);
+      std::printf("%-20s %-18s %16.1f %12.1f %10d %12.0f\n", names[i],
+                  address_first ? "paste, then type" : "type, then paste", w.stall_ms, median_stall(all), w.estimates,
+                  w.settled_ms);
+    }
+  }
+  std::vector<Figures> idle;
+  for (int n = 0; n < fills; ++n) idle.push_back(Figures{idle_stall(interp, beat), 0, 0});
+  std::printf("%-20s %-18s %16.1f %12.1f\n", "no input (noise)", "-", worst(idle).stall_ms, median_stall(idle));
+  devnet.clear(session.id);
+  return 0;
+}
