@@ -124,30 +124,44 @@ void LoopbackServer::serve(int fd) {
       requests_.push_back(request);
     }
     const LoopbackReply reply = handler_(request);
-    if (reply.delay.count() > 0) {
-      // Wait, but give up early when the server stops or the client goes away.
-      const auto until = std::chrono::steady_clock::now() + reply.delay;
-      while (!stopping_ && std::chrono::steady_clock::now() < until) {
-        pollfd p{fd, POLLIN | POLLRDHUP, 0};
-        if (::poll(&p, 1, 10) > 0 && (p.revents & (POLLRDHUP | POLLHUP | POLLERR))) break;
-      }
-    }
+    if (reply.delay.count() > 0) wait_for_client(fd, reply.delay);
     if (reply.action == LoopbackReply::Action::close) break;
     if (reply.action == LoopbackReply::Action::reset) {
       linger l{1, 0};  // close with RST instead of FIN
       ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &l, sizeof l);
       break;
     }
-    std::string out = "HTTP/1.1 " + std::to_string(reply.status) + " " + reason(reply.status) +
-                      "\r\nContent-Type: " + reply.content_type + "\r\nContent-Length: " +
-                      std::to_string(reply.body.size()) + "\r\nConnection: keep-alive\r\n\r\n" + reply.body;
-    if (!send_all(fd, out)) break;
+    std::string head_out = "HTTP/1.1 " + std::to_string(reply.status) + " " + reason(reply.status) +
+                           "\r\nContent-Type: " + reply.content_type + "\r\n";
+    head_out += reply.unsized ? "Connection: close\r\n\r\n"
+                              : "Content-Length: " + std::to_string(reply.body.size()) +
+                                    "\r\nConnection: keep-alive\r\n\r\n";
+    if (reply.drip.count() > 0) {
+      bool sent = send_all(fd, head_out);
+      for (size_t i = 0; sent && i < reply.body.size(); ++i) {
+        sent = wait_for_client(fd, reply.drip) && send_all(fd, reply.body.substr(i, 1));
+      }
+      if (!sent) break;
+    } else if (!send_all(fd, head_out + reply.body)) {
+      break;
+    }
+    if (reply.unsized) break;
   }
   {
     std::lock_guard guard(mutex_);
     open_fds_.erase(std::remove(open_fds_.begin(), open_fds_.end(), fd), open_fds_.end());
   }
   ::close(fd);
+}
+
+bool LoopbackServer::wait_for_client(int fd, std::chrono::milliseconds how_long) const {
+  const auto until = std::chrono::steady_clock::now() + how_long;
+  while (std::chrono::steady_clock::now() < until) {
+    if (stopping_) return false;
+    pollfd p{fd, POLLIN | POLLRDHUP, 0};
+    if (::poll(&p, 1, 10) > 0 && (p.revents & (POLLRDHUP | POLLHUP | POLLERR))) return false;
+  }
+  return true;
 }
 
 }  // namespace corvelle::test
