@@ -7,6 +7,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace corvelle::test {
@@ -15,6 +16,9 @@ struct LoopbackRequest {
   std::string method;
   std::string target;  // path and query
   std::string body;
+
+  // The query's name=value pairs in order, percent-decoded, as a server reads them.
+  std::vector<std::pair<std::string, std::string>> query() const;
 };
 
 struct LoopbackReply {
