@@ -1,5 +1,7 @@
 #include "engine/price_service.h"
 
+#include <cmath>
+
 #include <nlohmann/json.hpp>
 
 #include "net/url.h"
@@ -9,12 +11,14 @@ namespace {
 
 using nlohmann::json;
 
-// Keeps the kind of number the reply wrote: 1 stays an integer, 1.0 and 1.5 are fractional.
+// Keeps the kind of number the reply wrote: 1 stays an integer, 1.0 and 1.5 are fractional. A
+// number too large for a double (1e999) is no price to show.
 Price price_of(const json& usd) {
   if (usd.is_null()) return Price::none();
-  if (usd.is_number_integer()) return Price::number(usd.get<double>(), true);
-  if (usd.is_number_float()) return Price::number(usd.get<double>(), false);
-  return Price::not_available();
+  if (!usd.is_number()) return Price::not_available();
+  const double value = usd.get<double>();
+  if (!std::isfinite(value)) return Price::not_available();
+  return Price::number(value, usd.is_number_integer());
 }
 
 json parse(std::string_view body) { return json::parse(body, nullptr, /*allow_exceptions=*/false); }

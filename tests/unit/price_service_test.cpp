@@ -62,6 +62,7 @@ TEST(PriceService, TokenPriceReplies) {
       {"exponent", {200, price_body("1.2e-05")}, Price::number(1.2e-05, false)},
       {"null", {200, price_body("null")}, Price::none()},
       {"text price", {200, price_body(R"("1.00")")}, na},
+      {"too large for a number", {200, price_body("1e999")}, na},
       {"empty object", {200, "{}"}, na},
       {"no usd", {200, R"({")" + usdc + R"(":{"eur":1}})"}, na},
       {"entry not an object", {200, R"({")" + usdc + R"(":5})"}, na},
