@@ -49,6 +49,10 @@ json take_result(json& reply, const std::string& method) {
 
 json parse_json(std::string_view body) { return json::parse(body, nullptr, /*allow_exceptions=*/false); }
 
+bool refuses_request(long status) {
+  return status == 400 || status == 405 || status == 413 || status == 415 || status == 422 || status == 501;
+}
+
 }  // namespace
 
 json read_reply(std::string_view body, const std::string& method) {
@@ -99,8 +103,10 @@ std::vector<json> RpcClient::batch(const std::vector<Call>& calls) const {
     try {
       return read_batch_reply(post(requests).body, ids, methods);
     } catch (const BatchRefused&) {
-    } catch (const RpcHttpError&) {
-      // Some nodes and gateways refuse batches with an HTTP error status.
+    } catch (const RpcHttpError& e) {
+      // Some nodes and gateways refuse batches with a status that says "not this request"; a
+      // server error, a rate limit or a refused key is a failure of the calls themselves.
+      if (!refuses_request(e.status())) throw;
     }
     batches_refused_.store(true);
   }

@@ -64,8 +64,8 @@ class RpcClient {
 
   // Sends several calls in one request (a JSON-RPC batch) and returns their results in the order
   // of `calls`. Fails like call() when any of them fails. A node that refuses batches (an error
-  // status, an error object or anything else but a list of answers) gets the calls one by one,
-  // then and for the rest of this client's life.
+  // object or anything else but a list of answers, or a status such as 400 or 405 that refuses the
+  // request itself) gets the calls one by one, then and for the rest of this client's life.
   struct Call {
     std::string method;
     nlohmann::json params = nlohmann::json::array();

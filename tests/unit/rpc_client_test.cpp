@@ -153,6 +153,13 @@ TEST(RpcClient, ANodeThatRefusesBatchesGetsTheCallsOneByOne) {
 }
 
 TEST(RpcClient, ABatchThatFailsOneOfItsCallsIsNoRefusal) {
+  LoopbackServer busy([](const LoopbackRequest&) { return LoopbackReply{500, "x"}; });
+  net::HttpClient busy_http;
+  RpcClient busy_rpc(busy_http, busy.url());
+  EXPECT_THROW(busy_rpc.batch({{"a"}, {"b"}}), RpcHttpError);  // a server error fails the calls
+  EXPECT_TRUE(busy_rpc.takes_batches());
+  EXPECT_EQ(busy.requests().size(), 1u);
+
   LoopbackServer node([](const LoopbackRequest& r) {
     json replies = json::array();
     for (const json& call : json::parse(r.body)) {
