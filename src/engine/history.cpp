@@ -10,6 +10,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "net/url.h"
+
 namespace corvelle::engine {
 namespace {
 
@@ -54,47 +56,67 @@ Explorer::Explorer(const net::HttpClient& http, std::string base_url, std::strin
     : http_(http), base_url_(std::move(base_url)), api_key_(std::move(api_key)), diagnostics_(diagnostics) {}
 
 void Explorer::fetch_ether(const std::string& address, const Append& append) const {
-  fetch(base_url_ + "/api?module=account&action=txlist&address=" + address +
-            "&startblock=0&endblock=99999999&sort=desc&apikey=" + api_key_,
+  fetch(base_url_ + "/api?module=account&action=txlist&address=" + net::query_value(address) +
+            "&startblock=0&endblock=99999999&sort=desc&apikey=" + net::query_value(api_key_),
         "ETH", true, append);
 }
 
 void Explorer::fetch_token(const std::string& contract, const std::string& address, const Append& append) const {
   // Newest first, so that the 100 transfers the explorer hands out are the latest ones.
-  fetch(base_url_ + "/api?module=account&action=tokentx&contractaddress=" + contract + "&address=" + address +
-            "&page=1&offset=100&sort=desc&apikey=" + api_key_,
+  fetch(base_url_ + "/api?module=account&action=tokentx&contractaddress=" + net::query_value(contract) +
+            "&address=" + net::query_value(address) + "&page=1&offset=100&sort=desc&apikey=" +
+            net::query_value(api_key_),
         "USDT", false, append);
+}
+
+ExplorerReply read_explorer_reply(long status, std::string_view body, const std::string& label, bool ether) {
+  ExplorerReply out;
+  if (status != 200) return out;
+  json reply;
+  try {
+    reply = json::parse(body);
+  } catch (const json::exception& e) {
+    out.failure = e.what();  // quotes a little of the body, never the request
+    return out;
+  }
+  if (!reply.is_object()) {
+    out.failure = "explorer reply is not a JSON object";
+    return out;
+  }
+  auto result = reply.find("result");
+  if (result == reply.end()) return out;
+  if (!result->is_array()) {
+    // The explorer puts its refusal text (bad key, rate limit) where the list belongs.
+    std::string failure = "explorer refused the request";
+    if (result->is_string()) failure += ": " + result->get<std::string>();
+    out.failure = std::move(failure);
+    return out;
+  }
+  for (const json& entry : *result) {
+    if (!entry.is_object()) continue;
+    const std::string* timestamp = text_member(entry, "timeStamp");
+    const std::string* from = text_member(entry, "from");
+    const std::string* to = text_member(entry, "to");
+    const std::string* value = text_member(entry, "value");
+    const std::string* function_name = ether ? text_member(entry, "functionName") : nullptr;
+    if (!timestamp || !from || !to || !value || (ether && !function_name)) continue;
+    out.rows.push_back(RawHistoryRow{*timestamp, label, *from, *to, *value, ether ? *function_name : std::string()});
+  }
+  return out;
 }
 
 void Explorer::fetch(const std::string& url, const std::string& label, bool ether, const Append& append) const {
   std::string failure;
   try {
-    const net::HttpResponse response = http_.get(url);
-    if (response.status != 200) return;
-    const json reply = json::parse(response.body);
-    if (!reply.is_object()) {
-      failure = "explorer reply is not a JSON object";
-    } else if (auto result = reply.find("result"); result == reply.end()) {
-      return;
-    } else if (!result->is_array()) {
-      // The explorer puts its refusal text (bad key, rate limit) where the list belongs.
-      failure = "explorer refused the request";
-      if (result->is_string()) failure += ": " + result->get<std::string>();
-    } else {
-      for (const json& entry : *result) {
-        if (!entry.is_object()) continue;
-        const std::string* timestamp = text_member(entry, "timeStamp");
-        const std::string* from = text_member(entry, "from");
-        const std::string* to = text_member(entry, "to");
-        const std::string* value = text_member(entry, "value");
-        const std::string* function_name = ether ? text_member(entry, "functionName") : nullptr;
-        if (!timestamp || !from || !to || !value || (ether && !function_name)) continue;
-        append(RawHistoryRow{*timestamp, label, *from, *to, *value, ether ? *function_name : std::string()});
-      }
+    const net::HttpResponse response = http_.get(url, max_explorer_reply_bytes);
+    ExplorerReply reply = read_explorer_reply(response.status, response.body, label, ether);
+    if (!reply.failure) {
+      for (RawHistoryRow& row : reply.rows) append(std::move(row));
       return;
     }
+    failure = std::move(*reply.failure);
   } catch (const std::exception& e) {
-    failure = e.what();  // transport errors carry no path or query; JSON errors quote the body only
+    failure = e.what();  // transport errors carry no path or query
   }
   // The key never leaves in a diagnostic, whatever text the failure quotes.
   for (auto pos = failure.find(api_key_); !api_key_.empty() && pos != std::string::npos;

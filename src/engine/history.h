@@ -3,7 +3,9 @@
 // screen shows.
 #include <functional>
 #include <iosfwd>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "net/http_client.h"
@@ -55,6 +57,21 @@ class Explorer {
   std::string api_key_;
   std::ostream& diagnostics_;
 };
+
+// The largest explorer reply taken: a list of Ether transactions has no paging and may hold the
+// explorer's whole allowance of 10000 entries, several MiB.
+constexpr std::size_t max_explorer_reply_bytes = 32 * 1024 * 1024;
+
+// What one explorer reply holds: its well-formed rows in the reply's order, or the reason of an
+// "Error:" line. A reply that is neither (a status other than 200, no "result") holds nothing.
+struct ExplorerReply {
+  std::vector<RawHistoryRow> rows;
+  std::optional<std::string> failure;
+};
+// The reader of explorer replies, apart from the transport so that it can be tested and fuzzed on
+// its own; it never fails. `label` goes into every row; `ether`: a list of Ether transactions
+// (its rows need "functionName").
+ExplorerReply read_explorer_reply(long status, std::string_view body, const std::string& label, bool ether);
 
 // The display rows of `rows`, newest first: ordered by timestamp text, greatest first (equal texts
 // keep their order); Ether contract calls and rows whose timestamp or value cannot be read are

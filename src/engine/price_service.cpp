@@ -1,41 +1,34 @@
 #include "engine/price_service.h"
 
+#include <cmath>
+
 #include <nlohmann/json.hpp>
+
+#include "net/url.h"
 
 namespace corvelle::engine {
 namespace {
 
 using nlohmann::json;
 
-// A number (integer or fractional alike), no price (null), or not available.
+// A number (integer or fractional alike), no price (null), or not available. A number too large for a
+// double (1e999) is no price to show.
 Price price_of(const json& usd) {
   if (usd.is_null()) return Price::none();
-  if (usd.is_number()) return Price::number(usd.get<double>());
-  return Price::not_available();
+  if (!usd.is_number()) return Price::not_available();
+  const double value = usd.get<double>();
+  if (!std::isfinite(value)) return Price::not_available();
+  return Price::number(value);
 }
 
-// A discarded value when the request failed or the body is not JSON.
-json fetch_json(const net::HttpClient& http, const std::string& url, long* status) {
-  try {
-    net::HttpResponse r = http.get(url);
-    *status = r.status;
-    return json::parse(r.body, nullptr, /*allow_exceptions=*/false);
-  } catch (const std::exception&) {
-    return json(json::value_t::discarded);
-  }
-}
+json parse(std::string_view body) { return json::parse(body, nullptr, /*allow_exceptions=*/false); }
 
 }  // namespace
 
-PriceService::PriceService(const net::HttpClient& http, std::string base_url, std::string api_key)
-    : http_(http), base_url_(std::move(base_url)), api_key_(std::move(api_key)) {}
-
-Price PriceService::token_price(const std::string& contract) const {
-  const std::string url = base_url_ + "/api/v3/simple/token_price/ethereum?contract_addresses=" + contract +
-                          "&vs_currencies=usd&x_cg_pro_api_key=" + api_key_;
-  long status = 0;
-  const json reply = fetch_json(http_, url, &status);
-  if (status != 200 || !reply.is_object()) return Price::not_available();
+Price read_token_price(long status, std::string_view body, const std::string& contract) {
+  if (status != 200) return Price::not_available();
+  const json reply = parse(body);
+  if (!reply.is_object()) return Price::not_available();
   auto entry = reply.find(contract);
   if (entry == reply.end() || !entry->is_object()) return Price::not_available();
   auto usd = entry->find("usd");
@@ -43,11 +36,8 @@ Price PriceService::token_price(const std::string& contract) const {
   return price_of(*usd);
 }
 
-Price PriceService::ether_price() const {
-  const std::string url =
-      base_url_ + "/api/v3/simple/price?ids=ethereum&vs_currencies=usd&x_cg_pro_api_key=" + api_key_;
-  long status = 0;
-  const json reply = fetch_json(http_, url, &status);
+Price read_ether_price(std::string_view body) {
+  const json reply = parse(body);
   if (!reply.is_object()) return Price::not_available();
   auto entry = reply.find("ethereum");
   if (entry == reply.end()) return Price::none();
@@ -55,6 +45,31 @@ Price PriceService::ether_price() const {
   auto usd = entry->find("usd");
   if (usd == entry->end()) return Price::none();
   return price_of(*usd);
+}
+
+PriceService::PriceService(const net::HttpClient& http, std::string base_url, std::string api_key)
+    : http_(http), base_url_(std::move(base_url)), api_key_(std::move(api_key)) {}
+
+Price PriceService::token_price(const std::string& contract) const {
+  const std::string url = base_url_ + "/api/v3/simple/token_price/ethereum?contract_addresses=" +
+                          net::query_value(contract) + "&vs_currencies=usd&x_cg_pro_api_key=" +
+                          net::query_value(api_key_);
+  try {
+    const net::HttpResponse r = http_.get(url);
+    return read_token_price(r.status, r.body, contract);
+  } catch (const std::exception&) {
+    return Price::not_available();
+  }
+}
+
+Price PriceService::ether_price() const {
+  const std::string url = base_url_ + "/api/v3/simple/price?ids=ethereum&vs_currencies=usd&x_cg_pro_api_key=" +
+                          net::query_value(api_key_);
+  try {
+    return read_ether_price(http_.get(url).body);
+  } catch (const std::exception&) {
+    return Price::not_available();
+  }
 }
 
 }  // namespace corvelle::engine

@@ -4,6 +4,7 @@
 // Neither request fails: an unreachable service, a slow one (the client's time-out) and every
 // kind of unreadable reply give "N/A", so the wallet opens and shows what it has.
 #include <string>
+#include <string_view>
 
 #include "engine/price.h"
 #include "net/http_client.h"
@@ -29,5 +30,10 @@ class PriceService {
   std::string base_url_;
   std::string api_key_;
 };
+
+// The readers of price replies, apart from the transport so that they can be tested and fuzzed on
+// their own; they never fail. `status` is the reply's HTTP status.
+Price read_token_price(long status, std::string_view body, const std::string& contract);
+Price read_ether_price(std::string_view body);
 
 }  // namespace corvelle::engine

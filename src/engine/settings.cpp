@@ -3,8 +3,10 @@
 #include <cstdlib>
 #include <nlohmann/json.hpp>
 #include <stdexcept>
+#include <utility>
 
 #include "engine/atomic_file.h"
+#include "net/url.h"
 
 namespace corvelle::engine {
 namespace {
@@ -56,6 +58,15 @@ Settings load_settings(const std::filesystem::path& file) {
   s.price_api_url = get("price_api_url");
   s.explorer_api_url = get("explorer_api_url");
   s.help_page_url = get("help_page_url");
+  // Keys, raw transactions and balances travel to these addresses: in clear only on this machine.
+  for (const auto& [name, value] : {std::pair{"api_key", &s.api_key}, std::pair{"price_api_url", &s.price_api_url},
+                                    std::pair{"explorer_api_url", &s.explorer_api_url},
+                                    std::pair{"help_page_url", &s.help_page_url}}) {
+    if (!net::transport_allowed(*value)) {
+      throw std::runtime_error(std::string("setting ") + name + " in " + where +
+                               " must be an https:// address (plain http:// only for loopback hosts)");
+    }
+  }
   return s;
 }
 

@@ -21,12 +21,10 @@ json RpcClient::request(const std::string& method, const json& params) const {
   return {{"jsonrpc", "2.0"}, {"method", method}, {"params", params}, {"id", next_id_++}};
 }
 
-json RpcClient::send(const std::string& what, const json& request) const {
-  const net::HttpResponse response = http_.post_json(url_, request.dump());
+net::HttpResponse RpcClient::post(const json& request) const {
+  net::HttpResponse response = http_.post_json(url_, request.dump());
   if (response.status < 200 || response.status >= 300) throw RpcHttpError(response.status);
-  json reply = json::parse(response.body, nullptr, /*allow_exceptions=*/false);
-  if (reply.is_discarded()) throw RpcReplyError("node reply to " + what + " is not JSON");
-  return reply;
+  return response;
 }
 
 namespace {
@@ -49,43 +47,86 @@ json take_result(json& reply, const std::string& method) {
   return std::move(*result);
 }
 
+json parse_json(std::string_view body) { return json::parse(body, nullptr, /*allow_exceptions=*/false); }
+
+bool refuses_request(long status) {
+  return status == 400 || status == 405 || status == 413 || status == 415 || status == 422 || status == 501;
+}
+
 }  // namespace
 
-json RpcClient::call(const std::string& method, json params) const {
-  json reply = send(method, request(method, params));
+json read_reply(std::string_view body, const std::string& method) {
+  json reply = parse_json(body);
+  if (reply.is_discarded()) throw RpcReplyError("node reply to " + method + " is not JSON");
   return take_result(reply, method);
 }
 
-std::vector<json> RpcClient::batch(const std::vector<Call>& calls) const {
-  json requests = json::array();
-  for (const Call& c : calls) requests.push_back(request(c.method, c.params));
-  json replies = send("a batch of calls", requests);
-  if (!replies.is_array()) {
-    // A node that refuses batches answers with one error object.
-    take_result(replies, "a batch of calls");
-    throw RpcReplyError("node reply to a batch of calls is not a list");
-  }
-  // Replies may come in any order; the ids tell which is which.
+std::vector<json> read_batch_reply(std::string_view body, const std::vector<json>& ids,
+                                   const std::vector<std::string>& methods) {
+  json replies = parse_json(body);
+  if (replies.is_discarded()) throw BatchRefused("node reply to a batch of calls is not JSON");
+  // A node that refuses batches answers with one error object.
+  if (!replies.is_array()) throw BatchRefused("node reply to a batch of calls is not a list");
   std::vector<json> results;
-  for (size_t i = 0; i < calls.size(); ++i) {
+  results.reserve(ids.size());
+  for (size_t i = 0; i < ids.size(); ++i) {
     json* found = nullptr;
+    bool refusal = false;  // an error that answers no call: the batch as a whole was refused
     for (json& r : replies) {
-      if (r.is_object() && r.contains("id") && r["id"] == requests[i]["id"]) found = &r;
+      if (!r.is_object()) continue;
+      auto id = r.find("id");
+      if (id != r.end() && *id == ids[i]) found = &r;
+      if ((id == r.end() || id->is_null()) && r.contains("error")) refusal = true;
     }
-    if (!found) throw RpcReplyError("node reply to a batch lacks the answer to " + calls[i].method);
-    results.push_back(take_result(*found, calls[i].method));
+    const std::string& method = i < methods.size() ? methods[i] : "a call";
+    if (!found && refusal) throw BatchRefused("node refused a batch of calls");
+    if (!found) throw RpcReplyError("node reply to a batch lacks the answer to " + method);
+    results.push_back(take_result(*found, method));
   }
   return results;
 }
 
+json RpcClient::call(const std::string& method, json params) const {
+  return read_reply(post(request(method, params)).body, method);
+}
+
+std::vector<json> RpcClient::batch(const std::vector<Call>& calls) const {
+  if (!batches_refused_.load()) {
+    json requests = json::array();
+    std::vector<json> ids;
+    std::vector<std::string> methods;
+    for (const Call& c : calls) {
+      requests.push_back(request(c.method, c.params));
+      ids.push_back(requests.back()["id"]);
+      methods.push_back(c.method);
+    }
+    try {
+      return read_batch_reply(post(requests).body, ids, methods);
+    } catch (const BatchRefused&) {
+    } catch (const RpcHttpError& e) {
+      // Some nodes and gateways refuse batches with a status that says "not this request"; a
+      // server error, a rate limit or a refused key is a failure of the calls themselves.
+      if (!refuses_request(e.status())) throw;
+    }
+    batches_refused_.store(true);
+  }
+  std::vector<json> results;
+  results.reserve(calls.size());
+  for (const Call& c : calls) results.push_back(call(c.method, c.params));
+  return results;
+}
+
+bool answers_client_version(std::string_view body) {
+  const json reply = parse_json(body);
+  if (!reply.is_object()) return false;
+  auto version = reply.find("jsonrpc");
+  if (version == reply.end() || *version != "2.0") return false;
+  return !reply.contains("error");
+}
+
 bool RpcClient::is_connected() const {
   try {
-    const json reply = send("web3_clientVersion", request("web3_clientVersion", json::array()));
-    if (!reply.is_object()) return false;
-    auto version = reply.find("jsonrpc");
-    if (version == reply.end() || *version != "2.0") return false;
-    auto error = reply.find("error");
-    return error == reply.end();
+    return answers_client_version(post(request("web3_clientVersion", json::array())).body);
   } catch (const std::exception&) {
     return false;
   }

@@ -6,12 +6,14 @@
 //   RpcError        the node answered with an error object (std::invalid_argument, like any other
 //                   value the node refuses);
 //   RpcReplyError   the reply is not a JSON-RPC answer (not JSON, no result);
+//   BatchRefused    (an RpcReplyError) a batch got no list of answers: the node takes no batches;
 //   RpcHttpError    the HTTP reply had an error status;
 //   net::TransportError  no reply at all (refused, reset, time-out, TLS).
 #include <atomic>
 #include <cstdint>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -37,6 +39,11 @@ class RpcReplyError : public std::invalid_argument {
   using std::invalid_argument::invalid_argument;
 };
 
+class BatchRefused : public RpcReplyError {
+ public:
+  using RpcReplyError::RpcReplyError;
+};
+
 class RpcHttpError : public std::runtime_error {
  public:
   explicit RpcHttpError(long status);
@@ -56,12 +63,15 @@ class RpcClient {
   nlohmann::json call(const std::string& method, nlohmann::json params = nlohmann::json::array()) const;
 
   // Sends several calls in one request (a JSON-RPC batch) and returns their results in the order
-  // of `calls`. Fails like call() when any of them fails.
+  // of `calls`. Fails like call() when any of them fails. A node that refuses batches (an error
+  // object or anything else but a list of answers, or a status such as 400 or 405 that refuses the
+  // request itself) gets the calls one by one, then and for the rest of this client's life.
   struct Call {
     std::string method;
     nlohmann::json params = nlohmann::json::array();
   };
   std::vector<nlohmann::json> batch(const std::vector<Call>& calls) const;
+  bool takes_batches() const { return !batches_refused_.load(); }
 
   // The connectivity test: true only when the node answers a client-version request with a
   // JSON-RPC 2.0 reply that carries no error. Every failure, whatever its kind, is false.
@@ -70,13 +80,29 @@ class RpcClient {
   const net::HttpClient& http() const { return http_; }
 
  private:
-  nlohmann::json send(const std::string& what, const nlohmann::json& request) const;
+  net::HttpResponse post(const nlohmann::json& request) const;
   nlohmann::json request(const std::string& method, const nlohmann::json& params) const;
 
   const net::HttpClient& http_;
   std::string url_;
   mutable std::atomic<std::uint64_t> next_id_{1};
+  mutable std::atomic<bool> batches_refused_{false};
 };
+
+// The readers of node replies, apart from the transport so that they can be tested and fuzzed on
+// their own. Both throw RpcError for an error object and RpcReplyError for anything else that is
+// not the answer asked for; nothing else.
+//
+// The "result" of the reply to one call of `method`.
+nlohmann::json read_reply(std::string_view body, const std::string& method);
+// The results of the reply to a batch, in the order of `ids` (the calls' ids; `methods` name them
+// in messages). Replies may come in any order. Throws BatchRefused when the body is not a list of
+// answers: not JSON, one object, or a list holding only an error that answers no call.
+std::vector<nlohmann::json> read_batch_reply(std::string_view body, const std::vector<nlohmann::json>& ids,
+                                             const std::vector<std::string>& methods);
+// True for a JSON-RPC 2.0 reply object without an error (the connectivity test); false for
+// anything else, never a failure.
+bool answers_client_version(std::string_view body);
 
 // Quantities as JSON-RPC writes them: "0x" and hexadecimal digits without leading zeros.
 std::string to_quantity(const uint256& value);

@@ -7,6 +7,8 @@
 #include <mutex>
 #include <vector>
 
+#include "net/url.h"
+
 namespace corvelle::net {
 namespace {
 
@@ -57,9 +59,30 @@ std::string scrub(std::string text, std::string_view url, const UrlParts& parts)
   return text;
 }
 
-size_t append_body(char* data, size_t size, size_t count, void* user) {
-  static_cast<std::string*>(user)->append(data, size * count);
-  return size * count;
+// Where a transfer writes its reply body. libcurl calls append_body from C, so nothing may throw
+// out of it: a body over the cap or a failed allocation ends the transfer with a short count
+// (libcurl's write error), and `abort` says why.
+struct BodySink {
+  enum class Abort { none, too_large, no_memory };
+  std::string body;
+  std::size_t max_body;
+  Abort abort = Abort::none;
+};
+
+size_t append_body(char* data, size_t size, size_t count, void* user) noexcept {
+  auto* sink = static_cast<BodySink*>(user);
+  const size_t n = size * count;
+  if (n > sink->max_body - sink->body.size()) {
+    sink->abort = BodySink::Abort::too_large;
+    return 0;
+  }
+  try {
+    sink->body.append(data, n);
+  } catch (...) {
+    sink->abort = BodySink::Abort::no_memory;
+    return 0;
+  }
+  return n;
 }
 
 void global_init() {
@@ -132,28 +155,46 @@ HttpClient::HttpClient(std::chrono::milliseconds timeout)
 
 HttpClient::~HttpClient() = default;
 
-HttpResponse HttpClient::get(const std::string& url) const { return perform(url, nullptr); }
-
-HttpResponse HttpClient::post_json(const std::string& url, const std::string& body) const {
-  return perform(url, &body);
+HttpResponse HttpClient::get(const std::string& url, std::size_t max_body) const {
+  return perform(url, nullptr, max_body);
 }
 
-HttpResponse HttpClient::perform(const std::string& url, const std::string* post_body) const {
+HttpResponse HttpClient::post_json(const std::string& url, const std::string& body, std::size_t max_body) const {
+  return perform(url, &body, max_body);
+}
+
+HttpResponse HttpClient::perform(const std::string& url, const std::string* post_body, std::size_t max_body) const {
   UrlParts parts;
   if (!split_url(url, parts)) throw TransportError("HTTP request to an address that is not a URL");
+  if (!transport_allowed(url)) {
+    throw TransportError("HTTP request to " + parts.origin +
+                         " failed: the address must use https (plain http only to loopback hosts)");
+  }
 
-  CURL* h = shared_->checkout(parts.origin);
-  // The handle goes back to the idle list whatever happens: a handle whose request failed has
-  // dropped its broken connection and is as good as a new one.
-  struct Return {
+  // Only a handle whose transfer completed goes back to the idle list; after any failure (an
+  // aborted body, a time-out, an exception on the way) it is cleaned up, so that no later request
+  // inherits a half-done transfer.
+  struct Lease {
     Shared& shared;
     const std::string& origin;
     CURL* h;
-    ~Return() { shared.give_back(origin, h); }
-  } give_back{*shared_, parts.origin, h};
+    bool reusable = false;
+    ~Lease() {
+      if (reusable) {
+        try {
+          shared.give_back(origin, h);
+          return;
+        } catch (...) {
+        }
+      }
+      curl_easy_cleanup(h);
+    }
+  } lease{*shared_, parts.origin, shared_->checkout(parts.origin)};
+  CURL* const h = lease.h;
 
   curl_easy_reset(h);
   HttpResponse response;
+  BodySink sink{{}, max_body};
   char error_text[CURL_ERROR_SIZE] = {0};
   curl_slist* headers = nullptr;
   headers = curl_slist_append(headers, "Accept: application/json");
@@ -168,8 +209,13 @@ HttpResponse HttpClient::perform(const std::string& url, const std::string* post
   curl_easy_setopt(h, CURLOPT_URL, url.c_str());
   curl_easy_setopt(h, CURLOPT_SHARE, shared_->share);
   curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);  // time-outs from worker threads without SIGALRM
+  // One deadline for the whole transfer, from name lookup to the last byte of the body.
   curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, timeout_ms);
   curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, timeout_ms);
+  curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 0L);  // a redirect is a reply, never a second request
+  // A declared length over the cap ends the request before the body comes; append_body holds the
+  // cap for bodies without a length.
+  curl_easy_setopt(h, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(max_body));
   curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
   curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
   curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
@@ -178,7 +224,7 @@ HttpResponse HttpClient::perform(const std::string& url, const std::string* post
   curl_easy_setopt(h, CURLOPT_USERAGENT, "Corvelle");
   curl_easy_setopt(h, CURLOPT_ERRORBUFFER, error_text);
   curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &append_body);
-  curl_easy_setopt(h, CURLOPT_WRITEDATA, &response.body);
+  curl_easy_setopt(h, CURLOPT_WRITEDATA, &sink);
   if (post_body) {
     curl_easy_setopt(h, CURLOPT_POST, 1L);
     curl_easy_setopt(h, CURLOPT_POSTFIELDS, post_body->data());
@@ -196,9 +242,16 @@ HttpResponse HttpClient::perform(const std::string& url, const std::string* post
 
   if (code != CURLE_OK) {
     std::string detail = error_text[0] ? std::string(error_text) : std::string(curl_easy_strerror(code));
+    if (sink.abort == BodySink::Abort::too_large || code == CURLE_FILESIZE_EXCEEDED) {
+      detail = "reply body larger than " + std::to_string(max_body) + " bytes";
+    } else if (sink.abort == BodySink::Abort::no_memory) {
+      detail = "no memory for the reply body";
+    }
     throw TransportError("HTTP request to " + parts.origin + " failed: " + scrub(detail, url, parts));
   }
   curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &response.status);
+  response.body = std::move(sink.body);
+  lease.reusable = true;
   return response;
 }
 

@@ -8,8 +8,13 @@
 //
 // Request addresses may carry API keys (query values) or a project identifier (path). Nothing this
 // client throws or reports ever contains more of an address than its scheme, host and port.
+//
+// Every request is bounded: the time-out covers the whole transfer (a reply that trickles in
+// slowly cannot stretch it), a reply body larger than its cap ends the request, and plain http://
+// goes to loopback hosts only (keys and raw transactions never travel in clear).
 #include <atomic>
 #include <chrono>
+#include <cstddef>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -23,7 +28,8 @@ struct HttpResponse {
 };
 
 // The request never produced an HTTP reply: no connection, a refused or reset connection, a TLS
-// failure, or no complete answer within the time-out. An HTTP error status is not a transport
+// failure, no complete answer within the time-out, a body over the cap, or an address the client
+// refuses (plain http:// to a host that is not loopback). An HTTP error status is not a transport
 // error: it comes back as an HttpResponse.
 class TransportError : public std::runtime_error {
  public:
@@ -33,15 +39,19 @@ class TransportError : public std::runtime_error {
 class HttpClient {
  public:
   static constexpr std::chrono::milliseconds default_timeout{10000};
+  // The largest reply body a request takes by default: every node, price and explorer reply the
+  // program reads is far smaller, and parallel requests each hold theirs in memory at once.
+  static constexpr std::size_t max_reply_bytes = 4 * 1024 * 1024;
 
   explicit HttpClient(std::chrono::milliseconds timeout = default_timeout);
   ~HttpClient();
   HttpClient(const HttpClient&) = delete;
   HttpClient& operator=(const HttpClient&) = delete;
 
-  // Both throw TransportError when no HTTP reply arrives within the time-out.
-  HttpResponse get(const std::string& url) const;
-  HttpResponse post_json(const std::string& url, const std::string& body) const;
+  // Both throw TransportError when no whole HTTP reply arrives within the time-out, or its body
+  // is longer than `max_body` bytes.
+  HttpResponse get(const std::string& url, std::size_t max_body = max_reply_bytes) const;
+  HttpResponse post_json(const std::string& url, const std::string& body, std::size_t max_body = max_reply_bytes) const;
 
   // Bounds the whole request: connecting, sending and reading the reply.
   std::chrono::milliseconds timeout() const { return std::chrono::milliseconds(timeout_ms_.load()); }
@@ -52,7 +62,7 @@ class HttpClient {
 
  private:
   struct Shared;
-  HttpResponse perform(const std::string& url, const std::string* post_body) const;
+  HttpResponse perform(const std::string& url, const std::string* post_body, std::size_t max_body) const;
 
   std::unique_ptr<Shared> shared_;
   std::atomic<long long> timeout_ms_;

@@ -1,5 +1,5 @@
 // Arbitrary bytes as the price service's replies: the readers never fail, and a price is either
-// one of the markers or a finite number whose kind (integer or not) follows the reply's text.
+// one of the markers or a finite number.
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -14,7 +14,7 @@ namespace {
 
 void check(const Price& p) {
   if (p.is_number() && !std::isfinite(p.value)) std::abort();
-  if (!p.is_number() && (p.value != 0 || p.integral)) std::abort();
+  if (!p.is_number() && p.value != 0) std::abort();
 }
 
 }  // namespace

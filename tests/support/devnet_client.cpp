@@ -62,6 +62,10 @@ void Devnet::set_latency(int ms, const std::string& session) {
   control("POST", "/__control/latency", {{"ms", ms}, {"session", session}});
 }
 
+void Devnet::refuse_batches(const std::string& session, const std::string& how) {
+  control("POST", "/__control/node/batches", {{"session", session}, {"refuse", how}});
+}
+
 void Devnet::clear(const std::string& session) { control("POST", "/__control/clear", {{"session", session}}); }
 
 json Devnet::log(const std::string& session, const std::string& service) {

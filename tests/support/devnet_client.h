@@ -43,6 +43,9 @@ class Devnet {
   // match, status, body, json, content_type, delay_ms, reset, times).
   void add_fault(const nlohmann::json& fault);
   void set_latency(int ms, const std::string& session);
+  // The node proxy refuses this session's JSON-RPC batches `how` ("error", "list" or "status"; see
+  // tools/devnet/README.md); single calls pass. Ended by clear().
+  void refuse_batches(const std::string& session, const std::string& how);
   void clear(const std::string& session);
   // Requests of one session as the stand-ins logged them, oldest first.
   nlohmann::json log(const std::string& session, const std::string& service = "");

@@ -7,6 +7,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
+#include <string_view>
 #include <cstring>
 #include <stdexcept>
 
@@ -34,7 +36,37 @@ std::string reason(int status) {
   }
 }
 
+std::string percent_decoded(std::string_view text) {
+  std::string out;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '%' && i + 2 < text.size() && std::isxdigit(static_cast<unsigned char>(text[i + 1])) &&
+        std::isxdigit(static_cast<unsigned char>(text[i + 2]))) {
+      out += static_cast<char>(std::stoi(std::string(text.substr(i + 1, 2)), nullptr, 16));
+      i += 2;
+    } else {
+      out += text[i] == '+' ? ' ' : text[i];
+    }
+  }
+  return out;
+}
+
 }  // namespace
+
+std::vector<std::pair<std::string, std::string>> LoopbackRequest::query() const {
+  std::vector<std::pair<std::string, std::string>> pairs;
+  const auto mark = target.find('?');
+  if (mark == std::string::npos) return pairs;
+  std::string_view rest = std::string_view(target).substr(mark + 1);
+  while (!rest.empty()) {
+    const std::string_view pair = rest.substr(0, rest.find('&'));
+    const auto eq = pair.find('=');
+    pairs.emplace_back(percent_decoded(pair.substr(0, eq)),
+                       eq == std::string_view::npos ? std::string() : percent_decoded(pair.substr(eq + 1)));
+    if (pair.size() == rest.size()) break;
+    rest.remove_prefix(pair.size() + 1);
+  }
+  return pairs;
+}
 
 LoopbackServer::LoopbackServer(Handler handler) : handler_(std::move(handler)) {
   listen_fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
@@ -124,30 +156,44 @@ void LoopbackServer::serve(int fd) {
       requests_.push_back(request);
     }
     const LoopbackReply reply = handler_(request);
-    if (reply.delay.count() > 0) {
-      // Wait, but give up early when the server stops or the client goes away.
-      const auto until = std::chrono::steady_clock::now() + reply.delay;
-      while (!stopping_ && std::chrono::steady_clock::now() < until) {
-        pollfd p{fd, POLLIN | POLLRDHUP, 0};
-        if (::poll(&p, 1, 10) > 0 && (p.revents & (POLLRDHUP | POLLHUP | POLLERR))) break;
-      }
-    }
+    if (reply.delay.count() > 0) wait_for_client(fd, reply.delay);
     if (reply.action == LoopbackReply::Action::close) break;
     if (reply.action == LoopbackReply::Action::reset) {
       linger l{1, 0};  // close with RST instead of FIN
       ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &l, sizeof l);
       break;
     }
-    std::string out = "HTTP/1.1 " + std::to_string(reply.status) + " " + reason(reply.status) +
-                      "\r\nContent-Type: " + reply.content_type + "\r\nContent-Length: " +
-                      std::to_string(reply.body.size()) + "\r\nConnection: keep-alive\r\n\r\n" + reply.body;
-    if (!send_all(fd, out)) break;
+    std::string head_out = "HTTP/1.1 " + std::to_string(reply.status) + " " + reason(reply.status) +
+                           "\r\nContent-Type: " + reply.content_type + "\r\n";
+    head_out += reply.unsized ? "Connection: close\r\n\r\n"
+                              : "Content-Length: " + std::to_string(reply.body.size()) +
+                                    "\r\nConnection: keep-alive\r\n\r\n";
+    if (reply.drip.count() > 0) {
+      bool sent = send_all(fd, head_out);
+      for (size_t i = 0; sent && i < reply.body.size(); ++i) {
+        sent = wait_for_client(fd, reply.drip) && send_all(fd, reply.body.substr(i, 1));
+      }
+      if (!sent) break;
+    } else if (!send_all(fd, head_out + reply.body)) {
+      break;
+    }
+    if (reply.unsized) break;
   }
   {
     std::lock_guard guard(mutex_);
     open_fds_.erase(std::remove(open_fds_.begin(), open_fds_.end(), fd), open_fds_.end());
   }
   ::close(fd);
+}
+
+bool LoopbackServer::wait_for_client(int fd, std::chrono::milliseconds how_long) const {
+  const auto until = std::chrono::steady_clock::now() + how_long;
+  while (std::chrono::steady_clock::now() < until) {
+    if (stopping_) return false;
+    pollfd p{fd, POLLIN | POLLRDHUP, 0};
+    if (::poll(&p, 1, 10) > 0 && (p.revents & (POLLRDHUP | POLLHUP | POLLERR))) return false;
+  }
+  return true;
 }
 
 }  // namespace corvelle::test

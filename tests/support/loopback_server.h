@@ -7,6 +7,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace corvelle::test {
@@ -15,6 +16,9 @@ struct LoopbackRequest {
   std::string method;
   std::string target;  // path and query
   std::string body;
+
+  // The query's name=value pairs in order, percent-decoded, as a server reads them.
+  std::vector<std::pair<std::string, std::string>> query() const;
 };
 
 struct LoopbackReply {
@@ -24,6 +28,8 @@ struct LoopbackReply {
   std::string content_type = "application/json";
   std::chrono::milliseconds delay{0};  // before the reply (or the close/reset)
   Action action = Action::reply;
+  std::chrono::milliseconds drip{0};  // more than 0: the body goes out one byte at a time, this far apart
+  bool unsized = false;               // no Content-Length: the body ends when the connection closes
 };
 
 class LoopbackServer {
@@ -42,6 +48,8 @@ class LoopbackServer {
  private:
   void accept_loop();
   void serve(int fd);
+  // Waits `how_long`; false as soon as the server stops or the client goes away.
+  bool wait_for_client(int fd, std::chrono::milliseconds how_long) const;
 
   Handler handler_;
   int listen_fd_ = -1;

@@ -40,9 +40,9 @@ struct Fetched {
   std::vector<LoopbackRequest> requests;
 };
 
-Fetched fetch(const LoopbackReply& reply, bool ether) {
+Fetched fetch(const LoopbackReply& reply, bool ether, std::chrono::milliseconds timeout = 200ms) {
   LoopbackServer explorer([&](const LoopbackRequest&) { return reply; });
-  net::HttpClient http(200ms);
+  net::HttpClient http(timeout);
   std::ostringstream out;
   Explorer ex(http, explorer.url(), key, out);
   Fetched f;
@@ -61,6 +61,57 @@ TEST(Explorer, AsksTheExactPathsNewestFirst) {
                                            "&startblock=0&endblock=99999999&sort=desc&apikey=" + key);
   EXPECT_EQ(tok.requests.at(0).target, "/api?module=account&action=tokentx&contractaddress=" + usdt +
                                            "&address=" + own + "&page=1&offset=100&sort=desc&apikey=" + key);
+}
+
+// A list of Ether transactions may be longer than the client's usual reply cap; the explorer's
+// own cap still ends a reply that is too big to be one.
+TEST(Explorer, LongListsAreReadAndHugeRepliesRefused) {
+  using nlohmann::json;
+  const json row = {{"timeStamp", "1700000000"}, {"from", other}, {"to", own_lower}, {"value", "1"},
+                    {"functionName", ""}, {"input", std::string(1000, 'a')}};
+  json long_list = {{"status", "1"}, {"result", json::array()}};
+  const size_t rows = net::HttpClient::max_reply_bytes / row.dump().size() + 1;
+  for (size_t i = 0; i < rows; ++i) long_list["result"].push_back(row);
+  ASSERT_GT(long_list.dump().size(), net::HttpClient::max_reply_bytes);
+  const auto read = fetch({200, long_list.dump()}, true, 60s);
+  EXPECT_EQ(read.rows.size(), long_list["result"].size());
+  EXPECT_EQ(read.diagnostics, "");
+
+  const auto huge = fetch({200, std::string(max_explorer_reply_bytes + 1, ' ')}, true, 60s);
+  EXPECT_TRUE(huge.rows.empty());
+  EXPECT_NE(huge.diagnostics.find("Error: "), std::string::npos);
+  EXPECT_NE(huge.diagnostics.find("larger than"), std::string::npos) << huge.diagnostics;
+}
+
+// A key or address holding query syntax stays one value: it adds no parameter and reaches the
+// explorer whole.
+TEST(Explorer, EveryQueryValueIsEncoded) {
+  LoopbackServer explorer([](const LoopbackRequest&) { return LoopbackReply{200, R"({"result":[]})"}; });
+  net::HttpClient http;
+  std::ostringstream out;
+  const std::string hostile_key = "KEY&sort=asc";
+  const std::string hostile_address = own + "&page=9";
+  Explorer ex(http, explorer.url(), hostile_key, out);
+  ex.fetch_ether(hostile_address, [](RawHistoryRow) {});
+  ex.fetch_token(usdt + "#x", hostile_address, [](RawHistoryRow) {});
+  using Query = std::vector<std::pair<std::string, std::string>>;
+  const auto requests = explorer.requests();
+  ASSERT_EQ(requests.size(), 2u);
+  EXPECT_EQ(requests[0].query(), (Query{{"module", "account"},
+                                        {"action", "txlist"},
+                                        {"address", hostile_address},
+                                        {"startblock", "0"},
+                                        {"endblock", "99999999"},
+                                        {"sort", "desc"},
+                                        {"apikey", hostile_key}}));
+  EXPECT_EQ(requests[1].query(), (Query{{"module", "account"},
+                                        {"action", "tokentx"},
+                                        {"contractaddress", usdt + "#x"},
+                                        {"address", hostile_address},
+                                        {"page", "1"},
+                                        {"offset", "100"},
+                                        {"sort", "desc"},
+                                        {"apikey", hostile_key}}));
 }
 
 TEST(Explorer, RowsInReplyOrderWithMalformedEntriesSkipped) {

@@ -10,6 +10,7 @@
 #include <condition_variable>
 #include <thread>
 
+#include "net/url.h"
 #include "support/loopback_server.h"
 
 namespace corvelle::net {
@@ -120,7 +121,7 @@ TEST(HttpClient, TransportFailuresAreTheirOwnKindAndNameNoSecret) {
   const std::string secret_path = "/v3/0123456789abcdef0123456789abcdef?apikey=SECRETKEY42";
   for (const std::string& base : {server.url() + "/slow", server.url() + "/drop", server.url() + "/reset",
                                   refused_url(), "http://user:SECRETKEY42@" + refused_url().substr(7),
-                                  std::string("http://host.invalid")}) {
+                                  std::string("https://host.invalid")}) {
     SCOPED_TRACE(base);
     const auto started = std::chrono::steady_clock::now();
     try {
@@ -152,6 +153,111 @@ TEST(HttpClient, TimeOutCanBeChanged) {
   EXPECT_THROW(http.get(server.url() + "/"), TransportError);
   http.set_timeout(5s);
   EXPECT_EQ(http.get(server.url() + "/").status, 200);
+}
+
+// A reply that would take the program's memory (a huge body) or its time (a body that trickles in)
+// ends the request like any transport failure, and the client serves the next request normally.
+TEST(HttpClient, OversizedAndSlowDripRepliesFailAndTheNextRequestWorks) {
+  const std::string at_cap(HttpClient::max_reply_bytes, 'x');
+  const std::string over_cap = at_cap + "x";
+  LoopbackServer server([&](const LoopbackRequest& r) {
+    LoopbackReply reply{200, "fine"};
+    if (r.target.starts_with("/at-cap")) reply.body = at_cap;
+    if (r.target.starts_with("/over")) reply.body = over_cap;
+    if (r.target.starts_with("/unsized")) {
+      reply.body = over_cap;
+      reply.unsized = true;
+    }
+    if (r.target.starts_with("/small-cap")) reply.body = std::string(101, 'y');
+    if (r.target.starts_with("/drip")) {
+      reply.body = std::string(600, 'z');  // a minute at one byte per 100 ms
+      reply.drip = 100ms;
+    }
+    return reply;
+  });
+  EXPECT_EQ(HttpClient::max_reply_bytes, 4u * 1024 * 1024);
+  HttpClient http(1500ms);
+  const struct {
+    std::string path;
+    std::size_t cap;
+    std::chrono::milliseconds timeout;
+    const char* says;
+  } cases[] = {
+      {"/over", HttpClient::max_reply_bytes, 5s, "larger than 4194304 bytes"},
+      {"/unsized", HttpClient::max_reply_bytes, 5s, "larger than 4194304 bytes"},
+      {"/small-cap", 100, 5s, "larger than 100 bytes"},
+      {"/drip", HttpClient::max_reply_bytes, 300ms, "failed"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    http.set_timeout(c.timeout);
+    const auto started = std::chrono::steady_clock::now();
+    try {
+      http.get(server.url() + c.path + "?apikey=SECRETKEY42", c.cap);
+      ADD_FAILURE() << "no failure";
+    } catch (const TransportError& e) {
+      EXPECT_NE(std::string(e.what()).find(c.says), std::string::npos) << e.what();
+      EXPECT_EQ(std::string(e.what()).find("SECRETKEY42"), std::string::npos) << e.what();
+    }
+    // The whole body would take a minute; the deadline ends it long before.
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 30s);
+    const HttpResponse next = http.get(server.url() + "/fine");
+    EXPECT_EQ(next.status, 200);
+    EXPECT_EQ(next.body, "fine");
+  }
+  // A body of exactly the cap is a reply.
+  http.set_timeout(10s);
+  EXPECT_EQ(http.get(server.url() + "/at-cap").body.size(), HttpClient::max_reply_bytes);
+  EXPECT_EQ(http.post_json(server.url() + "/small-cap", "{}", 101).body.size(), 101u);
+}
+
+TEST(HttpClient, PlainHttpOnlyToLoopbackHosts) {
+  const struct {
+    const char* url;
+    bool allowed;
+  } cases[] = {
+      {"https://mainnet.example.io/v3/0123", true},
+      {"https://203.0.113.7:8443", true},
+      {"http://127.0.0.1:8545/v3/0123", true},
+      {"http://127.9.8.7", true},
+      {"http://localhost:8545", true},
+      {"http://LocalHost/", true},
+      {"http://[::1]:8545/", true},
+      {"HTTP://127.0.0.1/", true},
+      {"http://mainnet.example.io/v3/0123", false},
+      {"http://128.0.0.1/", false},
+      {"http://10.0.0.2/", false},
+      {"http://[::2]/", false},
+      {"http://localhost.example.com/", false},
+      {"http://127.0.0.1.example.com/", false},
+      {"http://user@example.com@127.0.0.1/", false},
+      {"ftp://127.0.0.1/", false},
+      {"127.0.0.1:8545", false},
+      {"https://", false},
+      {"", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(transport_allowed(c.url), c.allowed) << c.url;
+
+  // The client itself refuses such an address before anything is sent.
+  LoopbackServer server([](const LoopbackRequest&) { return LoopbackReply{200, "{}"}; });
+  HttpClient http;
+  try {
+    http.post_json("http://node.example.com/v3/SECRETPROJECT", "{}");
+    ADD_FAILURE() << "no failure";
+  } catch (const TransportError& e) {
+    EXPECT_NE(std::string(e.what()).find("https"), std::string::npos) << e.what();
+    EXPECT_EQ(std::string(e.what()).find("SECRETPROJECT"), std::string::npos) << e.what();
+  }
+  EXPECT_EQ(http.connections_opened(), 0);
+  EXPECT_EQ(http.get("http://localhost:" + server.url().substr(server.url().rfind(':') + 1) + "/").status, 200);
+}
+
+TEST(QueryValue, EncodesEverythingButUnreservedCharacters) {
+  EXPECT_EQ(query_value("CG-abc&vs_currencies=eur"), "CG-abc%26vs_currencies%3Deur");
+  EXPECT_EQ(query_value("0xA0b8_~.-"), "0xA0b8_~.-");
+  EXPECT_EQ(query_value("a b+c/d?e#f%"), "a%20b%2Bc%2Fd%3Fe%23f%25");
+  EXPECT_EQ(query_value(std::string("\0\xff", 2)), "%00%FF");
+  EXPECT_EQ(query_value(""), "");
 }
 
 }  // namespace

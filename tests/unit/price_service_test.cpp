@@ -31,6 +31,24 @@ TEST(PriceService, AsksTheExactPathsWithTheKey) {
   EXPECT_EQ(requests[1].target, "/api/v3/simple/price?ids=ethereum&vs_currencies=usd&x_cg_pro_api_key=" + key);
 }
 
+// A key holding query syntax stays one value: it adds no parameter and reaches the service whole.
+TEST(PriceService, EveryQueryValueIsEncoded) {
+  LoopbackServer service([](const LoopbackRequest&) { return LoopbackReply{200, "{}"}; });
+  net::HttpClient http;
+  const std::string hostile_key = "CG-abc&vs_currencies=eur";
+  PriceService prices(http, service.url(), hostile_key);
+  prices.token_price("0xabc&ids=bitcoin");
+  prices.ether_price();
+  using Query = std::vector<std::pair<std::string, std::string>>;
+  const auto requests = service.requests();
+  ASSERT_EQ(requests.size(), 2u);
+  EXPECT_EQ(requests[0].query(), (Query{{"contract_addresses", "0xabc&ids=bitcoin"},
+                                        {"vs_currencies", "usd"},
+                                        {"x_cg_pro_api_key", hostile_key}}));
+  EXPECT_EQ(requests[1].query(),
+            (Query{{"ids", "ethereum"}, {"vs_currencies", "usd"}, {"x_cg_pro_api_key", hostile_key}}));
+}
+
 TEST(PriceService, TokenPriceReplies) {
   const Price na = Price::not_available();
   const struct {
@@ -44,6 +62,7 @@ TEST(PriceService, TokenPriceReplies) {
       {"exponent", {200, price_body("1.2e-05")}, Price::number(1.2e-05)},
       {"null", {200, price_body("null")}, Price::none()},
       {"text price", {200, price_body(R"("1.00")")}, na},
+      {"too large for a number", {200, price_body("1e999")}, na},
       {"empty object", {200, "{}"}, na},
       {"no usd", {200, R"({")" + usdc + R"(":{"eur":1}})"}, na},
       {"entry not an object", {200, R"({")" + usdc + R"(":5})"}, na},

@@ -121,6 +121,59 @@ TEST(RpcClient, BatchAnswersInTheOrderOfTheCallsWhateverOrderTheyCome) {
   EXPECT_THROW(RpcClient(http, single.url()).batch({{"a"}}), RpcError);
 }
 
+// Nodes refuse batches in several ways; each gets the calls one by one, and a refusal is remembered.
+TEST(RpcClient, ANodeThatRefusesBatchesGetsTheCallsOneByOne) {
+  const struct {
+    const char* name;
+    LoopbackReply refusal;
+  } cases[] = {
+      {"error object", {200, R"({"jsonrpc":"2.0","id":null,"error":{"code":-32600,"message":"no batches"}})"}},
+      {"list with an error for no call", {200, R"([{"jsonrpc":"2.0","id":null,"error":{"code":-32600,"message":"x"}}])"}},
+      {"error status", {400, R"({"error":"batch requests are not supported"})"}},
+      {"html page", {405, "<html>Method not allowed</html>", "text/html"}},
+      {"some other object", {200, R"({"jsonrpc":"2.0","id":1,"result":"0x1"})"}},
+      {"not JSON", {200, "batches? no"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    LoopbackServer node([&](const LoopbackRequest& r) {
+      const json call = json::parse(r.body);
+      if (call.is_array()) return c.refusal;
+      return LoopbackReply{200, json{{"jsonrpc", "2.0"}, {"id", call["id"]}, {"result", call["method"]}}.dump()};
+    });
+    net::HttpClient http;
+    RpcClient rpc(http, node.url());
+    EXPECT_TRUE(rpc.takes_batches());
+    EXPECT_EQ(rpc.batch({{"a"}, {"b"}}), (std::vector<json>{"a", "b"}));
+    EXPECT_FALSE(rpc.takes_batches());
+    EXPECT_EQ(node.requests().size(), 3u);  // the refused batch, then one request per call
+    EXPECT_EQ(rpc.batch({{"c"}, {"d"}}), (std::vector<json>{"c", "d"}));
+    EXPECT_EQ(node.requests().size(), 5u);  // no second try of a batch
+  }
+}
+
+TEST(RpcClient, ABatchThatFailsOneOfItsCallsIsNoRefusal) {
+  LoopbackServer busy([](const LoopbackRequest&) { return LoopbackReply{500, "x"}; });
+  net::HttpClient busy_http;
+  RpcClient busy_rpc(busy_http, busy.url());
+  EXPECT_THROW(busy_rpc.batch({{"a"}, {"b"}}), RpcHttpError);  // a server error fails the calls
+  EXPECT_TRUE(busy_rpc.takes_batches());
+  EXPECT_EQ(busy.requests().size(), 1u);
+
+  LoopbackServer node([](const LoopbackRequest& r) {
+    json replies = json::array();
+    for (const json& call : json::parse(r.body)) {
+      replies.push_back({{"jsonrpc", "2.0"}, {"id", call["id"]}, {"error", {{"code", 3}, {"message", "reverted"}}}});
+    }
+    return LoopbackReply{200, replies.dump()};
+  });
+  net::HttpClient http;
+  RpcClient rpc(http, node.url());
+  EXPECT_THROW(rpc.batch({{"a"}, {"b"}}), RpcError);
+  EXPECT_TRUE(rpc.takes_batches());
+  EXPECT_EQ(node.requests().size(), 1u);
+}
+
 TEST(Quantity, ReadsAndWritesNodeHexNumbers) {
   EXPECT_EQ(to_quantity(0), "0x0");
   EXPECT_EQ(to_quantity(uint256(0x5209)), "0x5209");

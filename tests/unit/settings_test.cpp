@@ -83,6 +83,15 @@ TEST(Settings, FaultsNameTheSettingAndTheFileButNoValue) {
       cases.push_back({std::string(name) + " = " + bad.dump(), wrong.dump(), name});
     }
   }
+  // Addresses that would carry keys or transactions in clear, or are no web address at all.
+  for (const char* name : {"api_key", "price_api_url", "explorer_api_url", "help_page_url"}) {
+    for (const char* bad : {"http://SECRET.example.com/v3/x", "http://10.1.2.3/SECRET", "ftp://SECRET.example.com",
+                            "SECRET.example.com", "http://localhost.SECRET.example.com"}) {
+      auto wrong = full_settings();
+      wrong[name] = bad;
+      cases.push_back({std::string(name) + " = " + bad, wrong.dump(), std::string(name) + " in"});
+    }
+  }
   for (const auto& c : cases) {
     TempDir dir;
     auto file = dir / "settings.json";
@@ -98,6 +107,16 @@ TEST(Settings, FaultsNameTheSettingAndTheFileButNoValue) {
     EXPECT_NE(message.find(c.setting), std::string::npos) << c.name << ": " << message;
     EXPECT_EQ(message.find("SECRET"), std::string::npos) << c.name << ": " << message;
     EXPECT_EQ(message.find("123456789012345"), std::string::npos) << c.name << ": " << message;
+  }
+}
+
+TEST(Settings, PlainHttpIsTakenForLoopbackHostsOnly) {
+  for (const char* url : {"http://127.0.0.1:8545/v3/SECRET", "http://localhost:3000", "http://[::1]:8545/"}) {
+    TempDir dir;
+    auto s = full_settings();
+    for (const char* name : {"api_key", "price_api_url", "explorer_api_url", "help_page_url"}) s[name] = url;
+    test::write_text(dir / "s.json", s.dump());
+    EXPECT_EQ(load_settings(dir / "s.json").price_api_url, url);
   }
 }
 

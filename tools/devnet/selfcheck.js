@@ -152,4 +152,24 @@ test('the node proxy forwards per session and can be faulted', async () => {
   await control(env, 'clear', { session: s.session });
 });
 
+test('the node proxy can refuse batches and still answer single calls', async () => {
+  const s = await control(env, 'session', {});
+  const call = (id) => ({ jsonrpc: '2.0', id, method: 'eth_chainId', params: [] });
+  const batch = [call(1), call(2)];
+  assert.deepEqual((await request(s.node_url, { method: 'POST', body: batch })).json.map((r) => r.result), ['0x1', '0x1']);
+  const refusals = {
+    error: (r) => r.status === 200 && !Array.isArray(r.json) && r.json.error.code === -32600,
+    list: (r) => r.status === 200 && r.json.length === 1 && r.json[0].id === null && r.json[0].error.code === -32600,
+    status: (r) => r.status === 400,
+  };
+  for (const [how, refused] of Object.entries(refusals)) {
+    await control(env, 'node/batches', { session: s.session, refuse: how });
+    assert.ok(refused(await request(s.node_url, { method: 'POST', body: batch })), how);
+    assert.equal((await request(s.node_url, { method: 'POST', body: call(3) })).json.result, '0x1', how);
+  }
+  await assert.rejects(control(env, 'node/batches', { session: s.session, refuse: 'sometimes' }));
+  await control(env, 'clear', { session: s.session });
+  assert.equal((await request(s.node_url, { method: 'POST', body: batch })).json.length, 2, 'clear takes batches again');
+});
+
 test.after(() => provider.destroy());

@@ -4,6 +4,7 @@
 const { Wallet } = require('ethers');
 const { TOKENS } = require('./tokens');
 const { send, json } = require('./stage');
+const { refuseBatches, clearBatchRefusals } = require('./proxy');
 
 const DEFAULT_NEW_ACCOUNT = { eth: '100', tokens: Object.fromEntries(TOKENS.map((t) => [t.id, '1000'])) };
 
@@ -60,6 +61,11 @@ function controlHandler(stage, funder, urls) {
     },
     'POST /__control/clear': async (body) => {
       stage.clear(optionalSession(stage, body.session));
+      clearBatchRefusals(stage, optionalSession(stage, body.session));
+      return { ok: true };
+    },
+    'POST /__control/node/batches': async (body) => {
+      refuseBatches(stage, body.refuse === undefined ? null : body.refuse, optionalSession(stage, body.session));
       return { ok: true };
     },
     'GET /__control/log': async (_body, url) => {

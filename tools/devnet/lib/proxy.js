@@ -14,13 +14,54 @@ function rpcMethods(body) {
   }
 }
 
+// A node that takes no JSON-RPC batches, in the ways real nodes and gateways refuse one: a single
+// error object, a list holding one error that answers no call, or an HTTP error status. Set per
+// session (or for every request) by POST /__control/node/batches; single calls pass as before.
+const BATCH_REFUSAL = { code: -32600, message: 'batch requests are not supported' };
+const BATCH_REFUSALS = {
+  error: () => json(200, { jsonrpc: '2.0', id: null, error: BATCH_REFUSAL }),
+  list: () => json(200, [{ jsonrpc: '2.0', id: null, error: BATCH_REFUSAL }]),
+  status: () => ({ status: 400, body: `${BATCH_REFUSAL.message}\n`, headers: { 'Content-Type': 'text/plain' } }),
+};
+
+function batchRefusals(stage) {
+  if (!stage.batchRefusals) stage.batchRefusals = new Map(); // session id, or '*' -> how
+  return stage.batchRefusals;
+}
+
+// `how`: a key of BATCH_REFUSALS, or null to take batches again.
+function refuseBatches(stage, how, session) {
+  if (how !== null && !Object.hasOwn(BATCH_REFUSALS, how)) {
+    throw new Error(`"refuse" must be null or one of ${Object.keys(BATCH_REFUSALS).join(', ')}`);
+  }
+  if (session !== undefined && !stage.sessions.has(session)) throw new Error(`unknown session "${session}"`);
+  const key = session === undefined ? '*' : session;
+  if (how === null) batchRefusals(stage).delete(key);
+  else batchRefusals(stage).set(key, how);
+}
+
+function clearBatchRefusals(stage, session) {
+  if (session === undefined) batchRefusals(stage).clear();
+  else batchRefusals(stage).delete(session);
+}
+
+// The refusal for this request, or null: only a batch (a JSON list) is refused.
+function batchRefusalFor(stage, session, body) {
+  const refusals = batchRefusals(stage);
+  const how = (session && refusals.get(session.id)) || refusals.get('*');
+  if (!how || !body.trimStart().startsWith('[')) return null;
+  return BATCH_REFUSALS[how]();
+}
+
 function classifyRpc(stage) {
   return (req, url, body) => {
     const m = /^\/v3\/([0-9a-f]{32})\/?$/.exec(url.pathname);
+    const session = m ? stage.sessionByKey('project_id', m[1]) : null;
     return {
       kind: 'rpc',
-      session: m ? stage.sessionByKey('project_id', m[1]) : null,
+      session,
       log: { rpc_method: rpcMethods(body) },
+      batchRefusal: batchRefusalFor(stage, session, body),
     };
   };
 }
@@ -30,6 +71,7 @@ function proxyHandler(nodePort) {
   return ({ req, body, info }) => {
     if (info.session === null) return { status: 401, body: 'invalid project id\n', headers: { 'Content-Type': 'text/plain' } };
     if (req.method !== 'POST') return json(405, { jsonrpc: '2.0', id: null, error: { code: -32600, message: 'only POST is served' } });
+    if (info.batchRefusal) return info.batchRefusal;
     return new Promise((resolve) => {
       const up = http.request(
         {
@@ -54,4 +96,4 @@ function proxyHandler(nodePort) {
   };
 }
 
-module.exports = { classifyRpc, proxyHandler };
+module.exports = { classifyRpc, proxyHandler, refuseBatches, clearBatchRefusals };
