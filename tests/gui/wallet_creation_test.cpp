@@ -15,7 +15,7 @@
 namespace corvelle::test {
 namespace {
 
-std::vector<std::string> split(const std::string& phrase) { return engine::Engine::split_mnemonic(phrase); }
+std::vector<std::string> split(std::string_view phrase) { return plain(engine::Engine::split_mnemonic(phrase)); }
 
 // The words asked back by the check: the 4th, 7th, 9th and 12th.
 std::vector<std::string> asked(const std::string& phrase) {
@@ -44,7 +44,7 @@ TEST(PhrasePage, ShowsTheEnginesNewWalletInPhraseOrderAndCopiesIt) {
   auto& page = t.screen<screens::Window11>("Window11");
   ASSERT_TRUE(t.engine.get_mnemonic().has_value());
   EXPECT_TRUE(page.mnemonic == *t.engine.get_mnemonic());
-  const auto words = split(page.mnemonic);
+  const auto words = split(page.mnemonic.view());
   ASSERT_EQ(words.size(), 12u);
   for (int n = 1; n <= 12; ++n) {
     const auto& text = page.word_texts[n - 1];
@@ -295,7 +295,7 @@ TEST(Registrations, EachNewWalletIsFreshAndNothingTypedIsLeftBehind) {
   Gui gui;
   Check c(gui);
   auto& phrase_page = c.t.screen<screens::Window11>("Window11");
-  const std::string first = phrase_page.mnemonic;
+  const std::string first = plain(phrase_page.mnemonic);
   for (std::size_t i = 0; i < 4; ++i) c.type(i, c.words[i]);
   c.w.button_1.invoke();
   ASSERT_EQ(c.t.visible(), "Window13");
@@ -308,7 +308,7 @@ TEST(Registrations, EachNewWalletIsFreshAndNothingTypedIsLeftBehind) {
   EXPECT_EQ(c.create_button(), "disabled button_1.png");
 
   // The second registration: the phrase page shows another wallet, the check asks for its words.
-  const std::string second = phrase_page.mnemonic;
+  const std::string second = plain(phrase_page.mnemonic);
   EXPECT_TRUE(second != first);
   EXPECT_TRUE(c.t.engine.get_mnemonic() == second);
   EXPECT_TRUE(phrase_page.word_texts[0].text() == split(second)[0]);
