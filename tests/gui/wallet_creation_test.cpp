@@ -65,7 +65,7 @@ struct Check {
   explicit Check(Gui& gui) : t(gui), w(t.screen<screens::Window12>("Window12")) {
     register_name_and_password(t, "frank", "Frank1234");
     t.app.show_frame("Window12");
-    words = asked(*t.engine.get_mnemonic());
+    words = asked(plain(*t.engine.get_mnemonic()));
   }
   void type(std::size_t cell, const std::string& text) {
     w.entries[cell].set(text);
@@ -119,7 +119,7 @@ TEST(BackupCheck, MarksShowEachCellAsItIsNow) {
 TEST(BackupCheck, CreateSavesTheRegistrationThenShowsTheWalletCreatedPage) {
   Gui gui;
   Check c(gui);
-  const std::string phrase = *c.t.engine.get_mnemonic();
+  const std::string phrase = plain(*c.t.engine.get_mnemonic());
   const std::string address = *c.t.engine.get_address();
   for (std::size_t i = 0; i < 4; ++i) c.type(i, c.words[i]);
   c.w.button_1.invoke();
@@ -196,7 +196,7 @@ TEST(RestoreScreen, RecoverIsUsableExactlyWhileEveryCellHoldsText) {
 TEST(RestoreScreen, ARefusedPhraseShowsTheErrorPictureAndKeepsTheWords) {
   Gui gui;
   Restore r(gui);
-  const std::string before = *r.t.engine.get_mnemonic();
+  const std::string before = plain(*r.t.engine.get_mnemonic());
   struct Bad {
     std::size_t cell;
     const char* text;
