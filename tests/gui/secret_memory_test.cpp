@@ -97,9 +97,12 @@ std::vector<Masked> register_elsewhere(const Services& services, const std::file
       const engine::UserMap profile = e.set_new_user();
       e.save_user_data(profile);
       const auto& record = *profile.find("alice");
-      std::string_view key = record.private_key.view();
-      key.remove_prefix(2);  // the 64 digits, with or without "0x" before them
-      for (auto text : {key, record.mnemonic.view()}) {
+      // The texts' tails: a freed copy has its first 16 bytes overwritten by the allocator's own
+      // bookkeeping. (The key's tail is also longer than the part of it the secrets screen shows.)
+      std::string_view key = record.private_key.view(), phrase = record.mnemonic.view();
+      key.remove_prefix(24);
+      phrase.remove_prefix(20);
+      for (auto text : {key, phrase}) {
         const auto masked = Masked::mask(text);
         const std::uint32_t size = static_cast<std::uint32_t>(masked.size());
         if (::write(pipe_fds[1], &size, sizeof size) != sizeof size) throw std::runtime_error("write");
