@@ -129,6 +129,11 @@ std::vector<Masked> register_elsewhere(const Services& services, const std::file
 }
 
 TEST(SecretMemory, NoCopyOfTheKeyOrPhraseOutlivesASignedInSession) {
+#if defined(__SANITIZE_ADDRESS__)
+  // The sanitizer's shadow spans terabytes of address space and its quarantine keeps freed blocks
+  // apart: the scan would take for ever and would not see the process as it runs.
+  GTEST_SKIP() << "not under AddressSanitizer";
+#endif
   TempDir data;
   ScopedCwd cwd(data.path());
   Services services;
