@@ -120,13 +120,13 @@ std::string Fernet::encrypt_at(std::string_view plaintext, std::uint64_t unix_ti
   return encode_base64url(data);
 }
 
-std::string Fernet::decrypt(std::string_view token) const { return decrypt_checked(token, std::nullopt); }
+SecretText Fernet::decrypt(std::string_view token) const { return decrypt_checked(token, std::nullopt); }
 
-std::string Fernet::decrypt(std::string_view token, std::uint64_t ttl_seconds, std::uint64_t now) const {
+SecretText Fernet::decrypt(std::string_view token, std::uint64_t ttl_seconds, std::uint64_t now) const {
   return decrypt_checked(token, Age{ttl_seconds, now});
 }
 
-std::string Fernet::decrypt_checked(std::string_view token, std::optional<Age> age) const {
+SecretText Fernet::decrypt_checked(std::string_view token, std::optional<Age> age) const {
   auto decoded = decode_base64_lenient(token);
   if (!decoded || decoded->size() < kHeaderSize + kTagSize ||
       static_cast<std::uint8_t>((*decoded)[0]) != kVersion)
@@ -148,14 +148,20 @@ std::string Fernet::decrypt_checked(std::string_view token, std::optional<Age> a
 
   auto ciphertext = signed_part.substr(kHeaderSize);
   if (ciphertext.empty() || ciphertext.size() % kBlockSize != 0) throw InvalidToken();
-  std::string plaintext;
+  // The plaintext goes straight into its final, wiped buffer: it is never longer than the ciphertext,
+  // so the buffer is sized once and never moved.
+  SecretText plaintext;
+  SecretString& out = plaintext.buffer();
+  out.resize(ciphertext.size());
   try {
     CryptoPP::CBC_Mode<CryptoPP::AES>::Decryption cipher(encryption_key_, encryption_key_.size(),
                                                           bytes_of(data.substr(1 + kStampSize, kIvSize)));
-    CryptoPP::StringSource source(bytes_of(ciphertext), ciphertext.size(), true,
+    auto* sink = new CryptoPP::ArraySink(reinterpret_cast<CryptoPP::byte*>(out.data()), out.size());
+    CryptoPP::StringSource source(bytes_of(ciphertext), ciphertext.size(), false,
                                   new CryptoPP::StreamTransformationFilter(
-                                      cipher, new CryptoPP::StringSink(plaintext),
-                                      CryptoPP::BlockPaddingSchemeDef::PKCS_PADDING));
+                                      cipher, sink, CryptoPP::BlockPaddingSchemeDef::PKCS_PADDING));
+    source.PumpAll();
+    out.resize(static_cast<std::size_t>(sink->TotalPutLength()));
   } catch (const CryptoPP::Exception&) {
     throw InvalidToken();
   }

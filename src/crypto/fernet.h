@@ -13,6 +13,8 @@
 
 #include <cryptopp/secblock.h>
 
+#include "crypto/secret_text.h"
+
 namespace corvelle::crypto {
 
 // A token that is not valid under the key: bad Base64, wrong version byte, too short, wrong tag, bad
@@ -54,17 +56,17 @@ class Fernet {
   std::string encrypt_at(std::string_view plaintext, std::uint64_t unix_time, const Iv& iv) const;
 
   // The plaintext of a valid token, whatever its age; throws InvalidToken otherwise.
-  std::string decrypt(std::string_view token) const;
+  SecretText decrypt(std::string_view token) const;
   // The same, also refusing a token older than `ttl_seconds` at `now` or stamped more than 60 s
   // after `now`.
-  std::string decrypt(std::string_view token, std::uint64_t ttl_seconds, std::uint64_t now) const;
+  SecretText decrypt(std::string_view token, std::uint64_t ttl_seconds, std::uint64_t now) const;
 
  private:
   struct Age {
     std::uint64_t ttl_seconds;
     std::uint64_t now;
   };
-  std::string decrypt_checked(std::string_view token, std::optional<Age> age) const;
+  SecretText decrypt_checked(std::string_view token, std::optional<Age> age) const;
 
   CryptoPP::SecByteBlock signing_key_;
   CryptoPP::SecByteBlock encryption_key_;

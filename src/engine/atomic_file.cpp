@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <stdio.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -25,6 +26,7 @@ class Fd {
   ~Fd() {
     if (fd_ >= 0) ::close(fd_);
   }
+  Fd(Fd&& other) noexcept : fd_(other.release()) {}
   Fd(const Fd&) = delete;
   Fd& operator=(const Fd&) = delete;
   int get() const { return fd_; }
@@ -55,7 +57,54 @@ int publish_no_replace(const char* tmp, const char* path) {
   return 0;
 }
 
+constexpr std::string_view kTemplateSuffix = "XXXXXX";
+
+// The name every temporary of `target` starts with: ".<name>.".
+std::string temporary_prefix(std::string_view target) { return "." + std::string(target) + "."; }
+
+// A new temporary for `path` in `dir`, locked for as long as the descriptor is open. A sweep by
+// another process may remove the file between its creation and the lock; then another is made.
+Fd create_locked_temporary(const std::filesystem::path& dir, const std::filesystem::path& path,
+                           std::string& tmp) {
+  for (;;) {
+    tmp = (dir / (temporary_prefix(path.filename().string()) + std::string(kTemplateSuffix))).string();
+    Fd fd(::mkostemp(tmp.data(), O_CLOEXEC));
+    if (fd.get() < 0) fail("create a temporary file for", path, errno);
+    if (::flock(fd.get(), LOCK_EX) != 0) fail("lock a temporary file for", path, errno);
+    struct stat st;
+    if (::fstat(fd.get(), &st) != 0) fail("create a temporary file for", path, errno);
+    if (st.st_nlink > 0) return fd;
+  }
+}
+
 }  // namespace
+
+bool is_temporary_of(std::string_view file_name, std::string_view target_name) {
+  const std::string prefix = temporary_prefix(target_name);
+  if (file_name.size() != prefix.size() + kTemplateSuffix.size() || !file_name.starts_with(prefix)) return false;
+  for (char c : file_name.substr(prefix.size())) {
+    if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))) return false;
+  }
+  return true;
+}
+
+void remove_stray_temporaries(const std::filesystem::path& path) {
+  auto dir = path.parent_path();
+  if (dir.empty()) dir = ".";
+  const std::string target = path.filename().string();
+  std::error_code ec;
+  for (std::filesystem::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    if (!is_temporary_of(name, target)) continue;
+    // Only a regular file whose writer is gone: its lock died with it.
+    Fd fd(::open(it->path().c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));
+    if (fd.get() < 0) continue;
+    struct stat st;
+    if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+    if (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) continue;
+    ::unlink(it->path().c_str());
+  }
+}
 
 std::optional<std::string> read_file_if_exists(const std::filesystem::path& path) {
   Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
@@ -92,16 +141,16 @@ void write_file_atomic(const std::filesystem::path& name, std::string_view data,
                   : name;
   auto dir = path.parent_path();
   if (dir.empty()) dir = ".";
-  std::string tmp = (dir / ("." + path.filename().string() + ".XXXXXX")).string();
-  Fd fd(::mkostemp(tmp.data(), O_CLOEXEC));
-  if (fd.get() < 0) fail("create a temporary file for", path, errno);
+  remove_stray_temporaries(path);
+  std::string tmp;
+  // The lock is held until the file has its final name, so no sweep takes it for a stray.
+  Fd fd = create_locked_temporary(dir, path, tmp);
 
   int err = 0;
   try {
     if (::fchmod(fd.get(), 0600) != 0) throw std::system_error(errno, std::system_category());
     write_all(fd.get(), data);
     if (::fsync(fd.get()) != 0) throw std::system_error(errno, std::system_category());
-    if (::close(fd.release()) != 0) throw std::system_error(errno, std::system_category());
   } catch (const std::system_error& e) {
     err = e.code().value();
   }
@@ -115,6 +164,7 @@ void write_file_atomic(const std::filesystem::path& name, std::string_view data,
     ::unlink(tmp.c_str());
     fail("write", path, err);
   }
+  ::close(fd.release());  // the data is on disk under its name: let go of the lock
 
   // Make the rename itself durable. Some file systems refuse fsync on a folder; the file is in place
   // by now, so that is not reported as a failed write.

@@ -20,7 +20,17 @@ enum class Overwrite { allowed, refused };
 // A link is written through (its target is replaced). With Overwrite::refused the call fails when
 // anything already carries the name. Throws
 // std::runtime_error naming the path (never the data) on failure; the temporary file is removed.
+// Temporaries that killed writes left behind are removed first, so a process killed mid-write
+// leaves at most one, and only until the next write.
 void write_file_atomic(const std::filesystem::path& path, std::string_view data,
                        Overwrite overwrite = Overwrite::allowed);
+
+// Removes the temporaries that writes of `path` killed before their end left in its folder
+// (".<name>.XXXXXX"; each an old copy of the data). A write under way in another process holds a
+// lock on its temporary and is left alone. Never fails: what cannot be removed stays.
+void remove_stray_temporaries(const std::filesystem::path& path);
+
+// Whether `file_name` is the name of a temporary that a write of a file called `target_name` makes.
+bool is_temporary_of(std::string_view file_name, std::string_view target_name);
 
 }  // namespace corvelle::engine

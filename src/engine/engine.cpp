@@ -1,11 +1,16 @@
 #include "engine/engine.h"
 
+#include "engine/atomic_file.h"
+
 #include <utility>
 
 namespace corvelle::engine {
 
 Engine::Engine(Settings settings, std::filesystem::path data_dir)
     : settings_(std::move(settings)), data_dir_(std::move(data_dir)) {
+  // Copies of the store that saves killed mid-write left behind go first.
+  remove_stray_temporaries(user_data_file());
+  remove_stray_temporaries(key_file());
   // Loading the key is the set-up's last step; nothing before it may depend on the store.
   load_encryption_key();
 }

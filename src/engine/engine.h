@@ -22,11 +22,13 @@
 #include <nlohmann/json.hpp>
 
 #include "crypto/fernet.h"
+#include "crypto/secret_text.h"
 #include "engine/decimals_cache.h"
 #include "engine/history.h"
 #include "engine/price.h"
 #include "engine/price_service.h"
 #include "engine/settings.h"
+#include "engine/store_json.h"
 #include "engine/token_lists.h"
 #include "engine/transfer_intent.h"
 #include "engine/user_record.h"
@@ -49,8 +51,6 @@ inline constexpr std::string_view user_data_path = "user_data.json";
 // The only chain the engine serves; the test network's id is kept for reference only.
 inline constexpr int mainnet = 1;
 inline constexpr int testnet = 11155111;
-
-struct StoreContent;
 
 class Engine {
  public:
@@ -81,15 +81,17 @@ class Engine {
   // `data` encrypted under the key, stamped with the current time and a fresh IV.
   std::string encrypt_data(std::string_view data) const;
   // The plaintext of a token made under the key, whatever its age; throws crypto::InvalidToken.
-  std::string decrypt_data(std::string_view encrypted_data) const;
+  crypto::SecretText decrypt_data(std::string_view encrypted_data) const;
   // The stored profiles by user name, in file order. No data file gives an empty map, and so does a
-  // plaintext that is not JSON or has no "registered_user". Throws when the file cannot be read, the
-  // key does not open it, the text is not UTF-8, the JSON is not an object, or a profile lacks one of
-  // its texts.
+  // plaintext that is not JSON or has no "registered_user". A profile that lacks one of its texts is
+  // only named in the map (UserMap::incomplete): it cannot sign in, and its name stays taken. Throws
+  // when the file cannot be read, the key does not open it, the text is not UTF-8, or the JSON is not
+  // an object.
   UserMap load_user_data() const;
-  // Adds or replaces the given profiles in the store and writes it back whole (a replaced profile
-  // keeps its place; every other profile stays as it was). Refuses, leaving the file as it was, when
-  // the current store cannot be read or holds anything a rewrite would lose.
+  // Adds or replaces the given profiles in the store as it is on disk now and writes it back whole
+  // (a replaced profile keeps its place; every other profile, incomplete ones included, stays exactly
+  // as it was). Refuses, leaving the file as it was, when the current store cannot be read or holds
+  // anything a rewrite would lose.
   void save_user_data(const UserMap& registered_userw);
   // Removes the user data file if there is one.
   void delete_user_data_file();
@@ -97,23 +99,26 @@ class Engine {
   // ---- Registration and signed-in user (engine_registration.cpp) -------------------------------
   //
   // The pending registration (`username` .. `address`) is assembled by the onboarding screens;
-  // `new_user` gathers every profile created or changed in this run and is what each save hands to
-  // the store; `username_login` names the user of the last wallet entry and is never cleared.
+  // `new_user` holds the profile of the registration being saved, and only that one: a save writes
+  // the profile its action made over the store as it is on disk, so profiles another copy of the
+  // program changed meanwhile are never put back. `username_login` names the user of the last wallet
+  // entry and is never cleared.
 
   void set_username(std::string new_username);
   std::optional<std::string> get_username() const;
-  void set_password(std::string new_password);
-  std::optional<std::string> get_password() const;
-  std::optional<std::string> get_mnemonic() const;
+  void set_password(crypto::SecretText new_password);
+  std::optional<crypto::SecretText> get_password() const;
+  std::optional<crypto::SecretText> get_mnemonic() const;
   std::optional<std::string> get_address() const;
-  // Puts the pending registration's profile into `new_user` (replacing one of the same name) and
-  // returns `new_user` itself. Writes nothing. Throws when a part of the registration is missing.
+  // Makes `new_user` hold the pending registration's profile and nothing else, and returns it.
+  // Writes nothing. Throws when a part of the registration is missing.
   UserMap& set_new_user();
   // Makes a wallet the pending registration's: phrase, private key ("0x" and 64 lower-case hex
   // digits) and EIP-55 address change together. The account operations land their wallet here.
-  void set_pending_wallet(std::string new_mnemonic, std::string new_private_key, std::string new_address);
-  // Forgets the pending wallet (phrase, key, address) once its profile is saved, so that a later
-  // registration in the same run cannot store the same wallet under another name.
+  void set_pending_wallet(crypto::SecretText new_mnemonic, crypto::SecretText new_private_key,
+                          std::string new_address);
+  // Forgets the pending wallet (phrase, key, address) and `new_user` once its profile is saved, so
+  // that a later registration in the same run cannot store the same wallet under another name.
   void clear_pending_wallet();
 
   void set_log_username(std::string user);
@@ -122,13 +127,13 @@ class Engine {
   // The signed-in user's stored values, each read afresh from the user data file. Throw when nobody
   // has signed in, the store holds no such profile, or the store cannot be read. Safe to call from
   // several threads at once.
-  std::string get_log_user_password() const;
+  crypto::SecretText get_log_user_password() const;
   std::string get_log_user_address() const;
-  std::string get_log_user_privatekey() const;
-  std::string get_log_user_mnemonic() const;
+  crypto::SecretText get_log_user_privatekey() const;
+  crypto::SecretText get_log_user_mnemonic() const;
   nlohmann::ordered_json get_log_user_tokens() const;
-  // Saves the signed-in user's profile with a new password. `new_user` changes only once the file
-  // is written; a failed read or save leaves both the file and `new_user` as they were.
+  // Saves the signed-in user's profile, as it is on disk now, with a new password; no other profile
+  // is written. A failed read or save leaves the file as it was.
   void set_log_user_new_password(const std::string& new_password);
 
   // ---- Ethereum account (engine_account.cpp) ---------------------------------------------------
@@ -141,7 +146,7 @@ class Engine {
   // that is not a valid BIP-39 English phrase exactly as typed answers false and changes nothing.
   bool get_account_eth(const std::string& words);
   // The words of a phrase, split at every run of white space.
-  static std::vector<std::string> split_mnemonic(std::string_view mnemonic);
+  static std::vector<crypto::SecretText> split_mnemonic(std::string_view mnemonic);
   // True for 40 hex digits with or without "0x", in one case or in exact EIP-55 mixed case.
   static bool check_address(std::string_view address);
   // True only for "0x" and 40 hex digits in exact EIP-55 form.
@@ -253,10 +258,10 @@ class Engine {
   // The decrypted store, or nothing when there is no data file.
   std::optional<StoreContent> read_store() const;
   // The signed-in user's profile as stored, and one of its texts.
-  nlohmann::ordered_json signed_in_profile() const;
-  std::string signed_in_text(const char* member) const;
-  // A stored user's profile, whoever is signed in.
-  nlohmann::ordered_json profile_of(const std::string& user) const;
+  StoreJson signed_in_profile() const;
+  crypto::SecretText signed_in_text(const char* member) const;
+  // A stored user's complete profile, whoever is signed in.
+  StoreJson profile_of(const std::string& user) const;
   // Reads for a given owner address (EIP-55): what get_balance and get_balance_erc20 read for the signed-in one.
   EtherBalance balance_of(const std::string& owner) const;
   TokenBalance token_balance_of(const std::string& address_token, const std::string& owner) const;
@@ -267,9 +272,9 @@ class Engine {
 
   // Pending registration.
   std::optional<std::string> username;
-  std::optional<std::string> password;
-  std::optional<std::string> mnemonic;
-  std::optional<std::string> private_key;
+  std::optional<crypto::SecretText> password;
+  std::optional<crypto::SecretText> mnemonic;
+  std::optional<crypto::SecretText> private_key;
   std::optional<std::string> address;
 
   UserMap new_user;

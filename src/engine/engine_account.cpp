@@ -9,8 +9,9 @@ namespace corvelle::engine {
 
 void Engine::create_eth() {
   auto account = eth::create_account();
-  set_pending_wallet(std::move(account.mnemonic), std::move(account.keys.private_key),
-                     std::move(account.keys.address));
+  set_pending_wallet(account.mnemonic, account.keys.private_key, std::move(account.keys.address));
+  crypto::wipe(account.mnemonic);
+  crypto::wipe(account.keys.private_key);
 }
 
 bool Engine::get_account_eth(const std::string& words) {
@@ -22,12 +23,13 @@ bool Engine::get_account_eth(const std::string& words) {
     // key and address.
     return false;
   }
-  set_pending_wallet(words, std::move(keys.private_key), std::move(keys.address));
+  set_pending_wallet(words, keys.private_key, std::move(keys.address));
+  crypto::wipe(keys.private_key);
   return true;
 }
 
-std::vector<std::string> Engine::split_mnemonic(std::string_view mnemonic) {
-  std::vector<std::string> words;
+std::vector<crypto::SecretText> Engine::split_mnemonic(std::string_view mnemonic) {
+  std::vector<crypto::SecretText> words;
   std::size_t i = 0;
   auto is_space = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; };
   while (i < mnemonic.size()) {

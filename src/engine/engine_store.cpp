@@ -67,13 +67,15 @@ void Engine::load_encryption_key() {
 
 std::string Engine::encrypt_data(std::string_view data) const { return key().encrypt(data); }
 
-std::string Engine::decrypt_data(std::string_view encrypted_data) const { return key().decrypt(encrypted_data); }
+crypto::SecretText Engine::decrypt_data(std::string_view encrypted_data) const {
+  return key().decrypt(encrypted_data);
+}
 
 std::optional<StoreContent> Engine::read_store() const {
   const auto path = user_data_file();
   auto token = read_file_if_exists(path);
   if (!token) return std::nullopt;
-  std::string text;
+  crypto::SecretText text;
   try {
     text = decrypt_data(*token);
   } catch (const crypto::InvalidToken&) {
@@ -81,11 +83,8 @@ std::optional<StoreContent> Engine::read_store() const {
                              " (it was made with another key, or it is damaged)");
   }
   try {
-    auto content = parse_store(text);
-    wipe(text);
-    return content;
+    return parse_store(text.view());
   } catch (const std::runtime_error& e) {
-    wipe(text);
     throw std::runtime_error(path.string() + ": " + e.what());
   }
 }
@@ -102,7 +101,7 @@ UserMap Engine::load_user_data() const {
 
 void Engine::save_user_data(const UserMap& registered_userw) {
   auto content = read_store();
-  auto profiles = nlohmann::ordered_json::object();
+  auto profiles = StoreJson::object();
   auto refuse = [&](const std::string& why) {
     return std::runtime_error("not saving " + user_data_file().string() + ": " + why + "; it is left as it was");
   };
@@ -112,15 +111,13 @@ void Engine::save_user_data(const UserMap& registered_userw) {
     profiles = std::move(content->profiles);
   }
   merge_profiles(profiles, registered_userw);
-  std::string text;
+  crypto::SecretText text;
   try {
     text = store_text(profiles);
   } catch (const std::runtime_error& e) {
     throw refuse(e.what());
   }
-  std::string token = encrypt_data(text);
-  wipe(text);
-  write_file_atomic(user_data_file(), token);
+  write_file_atomic(user_data_file(), encrypt_data(text.view()));
 }
 
 void Engine::delete_user_data_file() { fs::remove(user_data_file()); }

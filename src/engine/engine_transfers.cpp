@@ -95,14 +95,8 @@ eth::LegacyTransaction Engine::unsigned_transfer(const TransferIntent& intent) c
 SignedTransfer Engine::sign(eth::LegacyTransaction tx, const TransferIntent& intent, const std::string& from) const {
   crypto::PrivateKey key;
   {
-    std::string key_text = get_log_user_privatekey();
-    try {
-      key = eth::private_key_from_text(key_text);
-    } catch (...) {
-      crypto::wipe(key_text);
-      throw;
-    }
-    crypto::wipe(key_text);
+    const crypto::SecretText key_text = get_log_user_privatekey();
+    key = eth::private_key_from_text(key_text.view());
   }
   const eth::SignedTransaction signed_tx = eth::sign_transaction(tx, key.span());
   // The key must be the sender's: a profile whose key and address disagree sends nothing.

@@ -1,5 +1,6 @@
 #include "engine/store_json.h"
 
+#include <charconv>
 #include <optional>
 #include <stdexcept>
 
@@ -47,13 +48,15 @@ bool is_utf8(std::string_view s) {
   return true;
 }
 
-void append_escape(std::string& out, char32_t unit) {
+template <class Out>
+void append_escape(Out& out, char32_t unit) {
   static constexpr char hex[] = "0123456789abcdef";
   out += "\\u";
   for (int shift = 12; shift >= 0; shift -= 4) out.push_back(hex[(unit >> shift) & 0xf]);
 }
 
-void dump_string(const std::string& text, std::string& out) {
+template <class Out>
+void dump_string(std::string_view text, Out& out) {
   out.push_back('"');
   std::string_view rest = text;
   while (!rest.empty()) {
@@ -82,15 +85,22 @@ void dump_string(const std::string& text, std::string& out) {
   out.push_back('"');
 }
 
-void dump(const ordered_json& value, std::string& out, int depth) {
+template <class Json>
+std::string_view text_of(const Json& value) {
+  const auto& text = value.template get_ref<const typename Json::string_t&>();
+  return {text.data(), text.size()};
+}
+
+template <class Json, class Out>
+void dump(const Json& value, Out& out, int depth) {
   if (depth > kMaxDepth) throw std::runtime_error("the user store nests too deeply to be written");
   switch (value.type()) {
-    case ordered_json::value_t::null: out += "null"; return;
-    case ordered_json::value_t::boolean: out += value.get<bool>() ? "true" : "false"; return;
-    case ordered_json::value_t::number_integer: out += std::to_string(value.get<std::int64_t>()); return;
-    case ordered_json::value_t::number_unsigned: out += std::to_string(value.get<std::uint64_t>()); return;
-    case ordered_json::value_t::string: dump_string(value.get_ref<const std::string&>(), out); return;
-    case ordered_json::value_t::array: {
+    case Json::value_t::null: out += "null"; return;
+    case Json::value_t::boolean: out += value.template get<bool>() ? "true" : "false"; return;
+    case Json::value_t::number_integer: out += std::to_string(value.template get<std::int64_t>()); return;
+    case Json::value_t::number_unsigned: out += std::to_string(value.template get<std::uint64_t>()); return;
+    case Json::value_t::string: dump_string(text_of(value), out); return;
+    case Json::value_t::array: {
       out.push_back('[');
       const char* sep = "";
       for (const auto& element : value) {
@@ -101,12 +111,12 @@ void dump(const ordered_json& value, std::string& out, int depth) {
       out.push_back(']');
       return;
     }
-    case ordered_json::value_t::object: {
+    case Json::value_t::object: {
       out.push_back('{');
       const char* sep = "";
       for (const auto& [key, element] : value.items()) {
         out += sep;
-        dump_string(key, out);
+        dump_string(std::string_view(key.data(), key.size()), out);
         out += ": ";
         dump(element, out, depth + 1);
         sep = ", ";
@@ -121,6 +131,241 @@ void dump(const ordered_json& value, std::string& out, int depth) {
   }
 }
 
+// A JSON reader for the decrypted store that accepts what nlohmann's parser accepts and builds the
+// same values, but writes every text straight into wiped storage: no token buffer, no intermediate
+// copy of a secret is left behind in freed memory.
+class StoreReader {
+ public:
+  explicit StoreReader(std::string_view text) : text_(text) {}
+
+  // False when the text is not one JSON value (with white space around it).
+  bool read(StoreJson& out) {
+    skip_space();
+    if (!value(out, 0)) return false;
+    skip_space();
+    return pos_ == text_.size();
+  }
+
+ private:
+  bool at_end() const { return pos_ >= text_.size(); }
+  char peek() const { return at_end() ? '\0' : text_[pos_]; }
+  void skip_space() {
+    while (!at_end() && (peek() == ' ' || peek() == '\t' || peek() == '\n' || peek() == '\r')) ++pos_;
+  }
+  bool literal(std::string_view word) {
+    if (text_.substr(pos_, word.size()) != word) return false;
+    pos_ += word.size();
+    return true;
+  }
+
+  bool value(StoreJson& out, int depth) {
+    if (depth > kMaxDepth) throw std::runtime_error("the user store nests too deeply");
+    switch (peek()) {
+      case '{': return object(out, depth);
+      case '[': return array(out, depth);
+      case '"': {
+        out = StoreJson::value_t::string;
+        return string(out.get_ref<crypto::SecretString&>());
+      }
+      case 't': out = true; return literal("true");
+      case 'f': out = false; return literal("false");
+      case 'n': out = nullptr; return literal("null");
+      default: return number(out);
+    }
+  }
+
+  bool object(StoreJson& out, int depth) {
+    ++pos_;
+    out = StoreJson::object();
+    skip_space();
+    if (peek() == '}') return ++pos_, true;
+    for (;;) {
+      skip_space();
+      if (peek() != '"') return false;
+      crypto::SecretString key;
+      key.reserve(32);  // off the short-string buffer, which lives on this stack frame
+      if (!string(key)) return false;
+      skip_space();
+      if (peek() != ':') return false;
+      ++pos_;
+      skip_space();
+      StoreJson element;
+      if (!value(element, depth + 1)) return false;
+      // A repeated name keeps its first place and takes the last value, as the other readers do.
+      out[std::move(key)] = std::move(element);
+      skip_space();
+      if (peek() == ',') {
+        ++pos_;
+        continue;
+      }
+      if (peek() != '}') return false;
+      ++pos_;
+      return true;
+    }
+  }
+
+  bool array(StoreJson& out, int depth) {
+    ++pos_;
+    out = StoreJson::array();
+    skip_space();
+    if (peek() == ']') return ++pos_, true;
+    for (;;) {
+      skip_space();
+      StoreJson element;
+      if (!value(element, depth + 1)) return false;
+      out.push_back(std::move(element));
+      skip_space();
+      if (peek() == ',') {
+        ++pos_;
+        continue;
+      }
+      if (peek() != ']') return false;
+      ++pos_;
+      return true;
+    }
+  }
+
+  std::optional<char32_t> hex4() {
+    if (text_.size() - pos_ < 4) return std::nullopt;
+    char32_t v = 0;
+    for (int i = 0; i < 4; ++i) {
+      char c = text_[pos_++];
+      int d = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+      if (d < 0) return std::nullopt;
+      v = (v << 4) | static_cast<char32_t>(d);
+    }
+    return v;
+  }
+
+  static void append_utf8(crypto::SecretString& out, char32_t cp) {
+    if (cp < 0x80) {
+      out.push_back(static_cast<char>(cp));
+    } else if (cp < 0x800) {
+      out.push_back(static_cast<char>(0xc0 | (cp >> 6)));
+      out.push_back(static_cast<char>(0x80 | (cp & 0x3f)));
+    } else if (cp < 0x10000) {
+      out.push_back(static_cast<char>(0xe0 | (cp >> 12)));
+      out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3f)));
+      out.push_back(static_cast<char>(0x80 | (cp & 0x3f)));
+    } else {
+      out.push_back(static_cast<char>(0xf0 | (cp >> 18)));
+      out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3f)));
+      out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3f)));
+      out.push_back(static_cast<char>(0x80 | (cp & 0x3f)));
+    }
+  }
+
+  // At the opening quote; appends the decoded text to `out`.
+  bool string(crypto::SecretString& out) {
+    ++pos_;
+    while (!at_end()) {
+      const auto c = static_cast<unsigned char>(text_[pos_++]);
+      if (c == '"') return true;
+      if (c < 0x20) return false;
+      if (c != '\\') {
+        out.push_back(static_cast<char>(c));
+        continue;
+      }
+      if (at_end()) return false;
+      switch (text_[pos_++]) {
+        case '"': out.push_back('"'); break;
+        case '\\': out.push_back('\\'); break;
+        case '/': out.push_back('/'); break;
+        case 'b': out.push_back('\b'); break;
+        case 'f': out.push_back('\f'); break;
+        case 'n': out.push_back('\n'); break;
+        case 'r': out.push_back('\r'); break;
+        case 't': out.push_back('\t'); break;
+        case 'u': {
+          auto unit = hex4();
+          if (!unit || (*unit >= 0xdc00 && *unit <= 0xdfff)) return false;
+          char32_t cp = *unit;
+          if (cp >= 0xd800 && cp <= 0xdbff) {
+            if (!literal("\\u")) return false;
+            auto low = hex4();
+            if (!low || *low < 0xdc00 || *low > 0xdfff) return false;
+            cp = 0x10000 + ((cp - 0xd800) << 10) + (*low - 0xdc00);
+          }
+          append_utf8(out, cp);
+          break;
+        }
+        default: return false;
+      }
+    }
+    return false;
+  }
+
+  static bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+  bool number(StoreJson& out) {
+    const std::size_t start = pos_;
+    bool integral = true;
+    if (peek() == '-') ++pos_;
+    if (peek() == '0') {
+      ++pos_;
+    } else if (is_digit(peek())) {
+      while (is_digit(peek())) ++pos_;
+    } else {
+      return false;
+    }
+    if (peek() == '.') {
+      integral = false;
+      ++pos_;
+      if (!is_digit(peek())) return false;
+      while (is_digit(peek())) ++pos_;
+    }
+    if (peek() == 'e' || peek() == 'E') {
+      integral = false;
+      ++pos_;
+      if (peek() == '+' || peek() == '-') ++pos_;
+      if (!is_digit(peek())) return false;
+      while (is_digit(peek())) ++pos_;
+    }
+    const char* first = text_.data() + start;
+    const char* last = text_.data() + pos_;
+    if (integral) {
+      // Non-negative integers are unsigned, negative ones signed; beyond 64 bits they become doubles.
+      if (*first == '-') {
+        std::int64_t v = 0;
+        if (auto r = std::from_chars(first, last, v); r.ec == std::errc() && r.ptr == last) return out = v, true;
+      } else {
+        std::uint64_t v = 0;
+        if (auto r = std::from_chars(first, last, v); r.ec == std::errc() && r.ptr == last) return out = v, true;
+      }
+    }
+    double d = 0;
+    auto r = std::from_chars(first, last, d);
+    if (r.ptr != last || (r.ec != std::errc() && r.ec != std::errc::result_out_of_range)) return false;
+    if (r.ec == std::errc::result_out_of_range) return false;  // infinity cannot be held
+    out = d;
+    return true;
+  }
+
+  std::string_view text_;
+  std::size_t pos_ = 0;
+};
+
+// The member `name` of an object, or nullptr.
+const StoreJson* member(const StoreJson& object, std::string_view name) {
+  if (!object.is_object()) return nullptr;
+  for (const auto& [key, element] : object.items())
+    if (std::string_view(key.data(), key.size()) == name) return &element;
+  return nullptr;
+}
+
+StoreJson text_value(std::string_view text) {
+  StoreJson value = StoreJson::value_t::string;
+  value.get_ref<crypto::SecretString&>().assign(text.data(), text.size());
+  return value;
+}
+
+crypto::SecretString key_text(std::string_view text) {
+  crypto::SecretString key;
+  key.reserve(32);
+  key.assign(text.data(), text.size());
+  return key;
+}
+
 }  // namespace
 
 std::string dumps_python(const ordered_json& value) {
@@ -129,13 +374,19 @@ std::string dumps_python(const ordered_json& value) {
   return out;
 }
 
+crypto::SecretText dumps_python(const StoreJson& value) {
+  crypto::SecretText out;
+  dump(value, out.buffer(), 0);
+  return out;
+}
+
 StoreContent parse_store(std::string_view plaintext) {
   if (!is_utf8(plaintext)) throw std::runtime_error("the user store's text is not UTF-8");
-  auto doc = ordered_json::parse(plaintext, nullptr, /*allow_exceptions=*/false);
-  if (doc.is_discarded()) return {ordered_json::object(), StoreShape::not_json};
+  StoreJson doc;
+  if (!StoreReader(plaintext).read(doc)) return {StoreJson::object(), StoreShape::not_json};
   if (!doc.is_object()) throw std::runtime_error("the user store is not a JSON object");
-  auto it = doc.find("registered_user");
-  if (it == doc.end()) return {ordered_json::object(), StoreShape::no_profiles};
+  auto it = doc.find(key_text("registered_user"));
+  if (it == doc.end()) return {StoreJson::object(), StoreShape::no_profiles};
   if (!it->is_object()) throw std::runtime_error("the user store's \"registered_user\" is not an object");
   auto shape = doc.size() == 1 ? StoreShape::expected : StoreShape::extra_members;
   return {std::move(*it), shape};
@@ -151,40 +402,54 @@ const char* unsafe_to_replace(StoreShape shape) {
   return "its shape is unknown";
 }
 
-const std::string& profile_text(const ordered_json& profile, const char* member) {
+std::string_view profile_text(const StoreJson& profile, const char* member_name) {
   if (!profile.is_object()) throw std::runtime_error("a profile in the user store is not an object");
-  auto it = profile.find(member);
-  if (it == profile.end() || !it->is_string())
-    throw std::runtime_error(std::string("a profile in the user store has no text \"") + member + "\"");
-  return it->get_ref<const std::string&>();
+  const StoreJson* text = member(profile, member_name);
+  if (!text || !text->is_string())
+    throw std::runtime_error(std::string("a profile in the user store has no text \"") + member_name + "\"");
+  return text_of(*text);
 }
 
-UserMap to_user_map(const ordered_json& profiles) {
+std::optional<UserRecord> to_user_record(const StoreJson& profile) {
+  const char* const members[] = {"password", "mnemonic", "private_key", "address"};
+  for (const char* name : members) {
+    const StoreJson* text = member(profile, name);
+    if (!text || !text->is_string()) return std::nullopt;
+  }
+  return UserRecord{profile_text(profile, "password"), profile_text(profile, "mnemonic"),
+                    profile_text(profile, "private_key"), std::string(profile_text(profile, "address"))};
+}
+
+UserMap to_user_map(const StoreJson& profiles) {
   UserMap users;
-  for (const auto& [name, profile] : profiles.items()) {
-    users.put(name, {profile_text(profile, "password"), profile_text(profile, "mnemonic"),
-                     profile_text(profile, "private_key"), profile_text(profile, "address")});
+  for (const auto& [key, profile] : profiles.items()) {
+    std::string name(key.data(), key.size());
+    if (auto record = to_user_record(profile)) {
+      users.put(name, std::move(*record));
+    } else {
+      users.put_incomplete(name);
+    }
   }
   return users;
 }
 
-ordered_json to_json(const UserRecord& record) {
-  ordered_json profile = ordered_json::object();
-  profile["password"] = record.password;
-  profile["mnemonic"] = record.mnemonic;
-  profile["private_key"] = record.private_key;
-  profile["address"] = record.address;
-  profile["tokens"] = ordered_json::object();
+StoreJson to_json(const UserRecord& record) {
+  StoreJson profile = StoreJson::object();
+  profile[key_text("password")] = text_value(record.password.view());
+  profile[key_text("mnemonic")] = text_value(record.mnemonic.view());
+  profile[key_text("private_key")] = text_value(record.private_key.view());
+  profile[key_text("address")] = text_value(record.address);
+  profile[key_text("tokens")] = StoreJson::object();
   return profile;
 }
 
-void merge_profiles(ordered_json& profiles, const UserMap& given) {
-  for (const auto& [name, record] : given) profiles[name] = to_json(record);
+void merge_profiles(StoreJson& profiles, const UserMap& given) {
+  for (const auto& [name, record] : given) profiles[key_text(name)] = to_json(record);
 }
 
-std::string store_text(const ordered_json& profiles) {
-  ordered_json store = ordered_json::object();
-  store["registered_user"] = profiles;
+crypto::SecretText store_text(const StoreJson& profiles) {
+  StoreJson store = StoreJson::object();
+  store[key_text("registered_user")] = profiles;
   return dumps_python(store);
 }
 

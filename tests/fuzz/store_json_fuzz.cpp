@@ -22,15 +22,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     to_user_map(content.profiles);
   } catch (const std::runtime_error&) {
   }
-  std::string written;
+  corvelle::crypto::SecretText written;
   try {
     written = store_text(content.profiles);
   } catch (const std::runtime_error&) {
     return 0;
   }
-  for (unsigned char c : written)
+  for (unsigned char c : written.view())
     if (c < 0x20 || c > 0x7e) std::abort();
-  auto again = parse_store(written);
+  auto again = parse_store(written.view());
   if (again.shape != StoreShape::expected || again.profiles != content.profiles) std::abort();
   if (store_text(again.profiles) != written) std::abort();
   return 0;

@@ -14,6 +14,7 @@
 
 #include "engine/engine.h"
 #include "gui/harness.h"
+#include "support/plain_text.h"
 #include "screens/account/main_window_h.h"
 #include "screens/account/main_window_set.h"
 #include "screens/account/main_window_set1.h"

@@ -287,7 +287,7 @@ TEST(HistoryScreen, ARefreshThatCannotReadTheUserEndsWithTheStripesAlone) {
   gui.drain();
   const std::string err = testing::internal::GetCapturedStderr();
   EXPECT_FALSE(err.empty()) << "the failure is reported, not swallowed";
-  EXPECT_EQ(err.find(kAlice.password), std::string::npos);
+  EXPECT_EQ(err.find(plain(kAlice.password)), std::string::npos);
   EXPECT_EQ(h.inner_canvas.call("find", "all").to_list().size(), 11u);
   EXPECT_TRUE(h.button_disabled) << "the cooldown was armed before the read";
   // The next refresh deletes the same ids again, harmlessly, and draws what it reads.

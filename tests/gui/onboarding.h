@@ -18,6 +18,7 @@
 #include "screens/screen.h"
 #include "support/loopback_server.h"
 #include "support/paths.h"
+#include "support/plain_text.h"
 
 namespace corvelle::test {
 

@@ -99,7 +99,7 @@ TEST(OnboardingScreens, EveryButtonLeadsWhereItSays) {
   t.click_at(540, 586);
   EXPECT_EQ(t.visible(), "Window12");
   auto& check = t.screen<screens::Window12>("Window12");
-  const auto words = engine::Engine::split_mnemonic(phrase.mnemonic);
+  const auto words = plain(engine::Engine::split_mnemonic(phrase.mnemonic.view()));
   for (std::size_t i = 0; i < 4; ++i) gui.type(check.entries[i], words[std::vector<std::size_t>{3, 6, 8, 11}[i]]);
   t.click_at(540, 461);
   EXPECT_EQ(t.visible(), "Window13");

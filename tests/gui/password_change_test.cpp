@@ -138,7 +138,7 @@ struct Attempt {
 };
 
 TEST(PasswordChange, ChecksTheOldPasswordThenTheRepetitionThenSaves) {
-  const std::string old = kAlice.password;
+  const std::string old = plain(kAlice.password);
   const std::vector<Attempt> attempts = {
       {"wrong old password", "s3cret pässword ", "new one", "other", false, "Incorrect Password",
        {"s3cret pässword ", "#D03939", "*", "image_8_2.png"}, {"new one", "white", "*", "image_9.png"},
@@ -194,7 +194,7 @@ TEST(PasswordChange, AFailedSaveLeavesTheRunsProfileAloneAndASecondTrySucceeds) 
   SignedIn t(gui);
   t.enter("MainWindowSet");
   MainWindowSet& s = t.change();
-  t.type(s.entry_1, kAlice.password);
+  t.type(s.entry_1, plain(kAlice.password));
   t.type(s.entry_2, "lost");
   t.type(s.entry_3, "lost");
   {
@@ -217,7 +217,7 @@ TEST(PasswordChange, PlaceholdersTakePartInTheChecksLikeTypedText) {
   t.enter("MainWindowSet");
   MainWindowSet& s = t.change();
   // The right old password with the other two fields untouched: the two placeholders differ.
-  t.type(s.entry_1, kAlice.password);
+  t.type(s.entry_1, plain(kAlice.password));
   gui.click(s.button_7);
   EXPECT_EQ(s.error_text.text(), "Passwords don't match! Try again.");
 

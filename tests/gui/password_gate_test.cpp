@@ -48,9 +48,9 @@ TEST(PasswordGate, OnlyTheStoredPasswordExactlyOpensTheSecrets) {
     bool opens;
   };
   const std::vector<Case> cases = {
-      {"the password", kAlice.password, true},
-      {"a trailing blank", kAlice.password + " ", false},
-      {"a leading blank", " " + kAlice.password, false},
+      {"the password", plain(kAlice.password), true},
+      {"a trailing blank", plain(kAlice.password) + " ", false},
+      {"a leading blank", " " + plain(kAlice.password), false},
       {"another case", "S3cret pässword", false},
       {"a prefix", "s3cret", false},
       {"nothing typed: the placeholder is compared", std::nullopt, false},
@@ -90,13 +90,13 @@ TEST(PasswordGate, AStoreThatCannotBeReadChangesNothingOnTheGate) {
   SignedIn t(gui);
   t.enter("MainWindowSet1");
   MainWindowSet1& s = t.gate();
-  t.type(s.entry_1, kAlice.password);
+  t.type(s.entry_1, plain(kAlice.password));
   const Form before = form(s);
   std::filesystem::remove(t.data / "user_data.json");
   testing::internal::CaptureStderr();
   gui.click(s.confirm);
   const std::string err = testing::internal::GetCapturedStderr();
-  EXPECT_EQ(err.find(kAlice.password), std::string::npos);
+  EXPECT_EQ(err.find(plain(kAlice.password)), std::string::npos);
   EXPECT_EQ(t.visible(), "MainWindowSet1");
   EXPECT_EQ(form(s), before);
 }
@@ -120,7 +120,7 @@ TEST(PasswordGate, WrongAttemptsAreUnlimitedAndTheMarksStayUntilASuccess) {
   s.entry_1.set("");
   gui.event(s.entry_1, "<FocusOut>");
   EXPECT_EQ(form(s), (Form{"Password", "gray", "", "image_8_2.png", "button_7.png", kWrong}));
-  t.type(s.entry_1, kAlice.password);
+  t.type(s.entry_1, plain(kAlice.password));
   EXPECT_EQ(s.entry_1.cget("-fg").str(), "white");
   gui.click(s.confirm);
   EXPECT_EQ(t.visible(), "MainWindowSet2");
@@ -141,7 +141,7 @@ TEST(PasswordGate, TheEyeTogglesWhateverTheFieldShows) {
   EXPECT_EQ(picture_of(s, s.button_7), "button_10.png");
 
   // A success made with the text readable keeps the readable icon; leaving by the side bar puts it back.
-  t.type(s.entry_1, kAlice.password);
+  t.type(s.entry_1, plain(kAlice.password));
   EXPECT_EQ(s.entry_1.cget("-show").str(), "*") << "typing is masked, whatever the icon shows";
   EXPECT_EQ(picture_of(s, s.button_7), "button_10.png");
   gui.click(s.button_7);

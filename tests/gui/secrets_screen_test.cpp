@@ -17,13 +17,13 @@ TEST(SecretsTexts, TheKeyLosesItsMiddleAndThePhraseIsSplitAtAnyBlanks) {
     std::string in, out;
   };
   const std::vector<Case> keys = {
-      {kAlice.private_key, "0x1ab42cc412b618bd...030895b039e9db1e30dafb12b727"},
+      {plain(kAlice.private_key), "0x1ab42cc412b618bd...030895b039e9db1e30dafb12b727"},
       {"0x1234", "0x1234..."},  // a short text is shown as far as it goes
       {std::string(38, 'a'), std::string(18, 'a') + "..."},
       {"", "..."},
   };
   for (const Case& c : keys) EXPECT_EQ(screens::shortened_private_key(c.in), c.out) << c.in;
-  EXPECT_EQ(screens::shortened_private_key(kAlice.private_key).size(), 49u);
+  EXPECT_EQ(screens::shortened_private_key(kAlice.private_key.view()).size(), 49u);
 
   const std::vector<Case> phrases = {
       {"a b c", "a | b | c"},
@@ -111,8 +111,8 @@ TEST(SecretsScreen, TheRevealedPhraseStaysInsideItsBoxAndLeftOfItsButtons) {
   const double box_top = 510 - box.height() / 2.0, box_bottom = 510 + box.height() / 2.0;
   // The stored phrase, and twelve of the widest words a phrase can hold.
   for (const std::string& phrase :
-       {s.words, screens::separated_words("mushroom tomorrow remember mushroom tomorrow remember mushroom "
-                                          "tomorrow remember mushroom tomorrow remember")}) {
+       {plain(s.words), plain(screens::separated_words("mushroom tomorrow remember mushroom tomorrow remember "
+                                                       "mushroom tomorrow remember mushroom tomorrow remember"))}) {
     s.words = phrase;
     if (s.flag_m == 1) gui.click(s.button_8);
     gui.click(s.button_8);

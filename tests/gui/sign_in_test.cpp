@@ -10,7 +10,9 @@
 #include <thread>
 
 #include "engine/token_lists.h"
+#include "engine/atomic_file.h"
 #include "gui/onboarding.h"
+#include "support/store_files.h"
 #include "screens/onboarding/window.h"
 
 namespace corvelle::test {
@@ -101,6 +103,27 @@ TEST(SignIn, ARightAttemptOpensTheWalletAndResetsTheForm) {
   EXPECT_EQ(s.frames(), "image_6.png image_6.png");
   EXPECT_NE(gui.tcl("focus").str(), s.w.entry_1.path());
   EXPECT_NE(gui.tcl("focus").str(), s.w.entry_2.path());
+}
+
+// A profile that lacks its phrase (written by hand, or by a damaged copy) cannot sign in, even with its
+// password; everybody else still can.
+TEST(SignIn, AnIncompleteProfileCannotSignInAndLocksOutNobodyElse) {
+  Gui gui;
+  SignIn s(gui);
+  const std::string head = R"({"registered_user": {)";
+  std::string store = plain(s.t.engine.decrypt_data(engine::read_file(s.t.data / "user_data.json")));
+  ASSERT_TRUE(store.starts_with(head));
+  store.insert(head.size(), R"("eve": {"password": "Secret123", "mnemonic": null, "private_key": "0x)" +
+                                std::string(64, '1') + R"(", "address": "0x)" + std::string(40, 'a') +
+                                R"(", "tokens": {}}, )");
+  write_text(s.t.data / "user_data.json", s.t.engine.encrypt_data(store));
+
+  s.attempt("eve", "Secret123");
+  EXPECT_EQ(s.message(), kWrong);
+  EXPECT_EQ(s.t.visible(), "Window");
+  EXPECT_THROW(s.t.engine.get_log_user_address(), std::exception) << "nobody signed in";
+  s.attempt("alice", "Secret123");
+  EXPECT_EQ(s.t.visible(), "MainWindow");
 }
 
 TEST(SignIn, AWalletThatCannotBeOpenedStaysOnSignInWithAMessage) {

@@ -15,7 +15,7 @@
 namespace corvelle::test {
 namespace {
 
-std::vector<std::string> split(const std::string& phrase) { return engine::Engine::split_mnemonic(phrase); }
+std::vector<std::string> split(std::string_view phrase) { return plain(engine::Engine::split_mnemonic(phrase)); }
 
 // The words asked back by the check: the 4th, 7th, 9th and 12th.
 std::vector<std::string> asked(const std::string& phrase) {
@@ -44,7 +44,7 @@ TEST(PhrasePage, ShowsTheEnginesNewWalletInPhraseOrderAndCopiesIt) {
   auto& page = t.screen<screens::Window11>("Window11");
   ASSERT_TRUE(t.engine.get_mnemonic().has_value());
   EXPECT_TRUE(page.mnemonic == *t.engine.get_mnemonic());
-  const auto words = split(page.mnemonic);
+  const auto words = split(page.mnemonic.view());
   ASSERT_EQ(words.size(), 12u);
   for (int n = 1; n <= 12; ++n) {
     const auto& text = page.word_texts[n - 1];
@@ -65,7 +65,7 @@ struct Check {
   explicit Check(Gui& gui) : t(gui), w(t.screen<screens::Window12>("Window12")) {
     register_name_and_password(t, "frank", "Frank1234");
     t.app.show_frame("Window12");
-    words = asked(*t.engine.get_mnemonic());
+    words = asked(plain(*t.engine.get_mnemonic()));
   }
   void type(std::size_t cell, const std::string& text) {
     w.entries[cell].set(text);
@@ -119,7 +119,7 @@ TEST(BackupCheck, MarksShowEachCellAsItIsNow) {
 TEST(BackupCheck, CreateSavesTheRegistrationThenShowsTheWalletCreatedPage) {
   Gui gui;
   Check c(gui);
-  const std::string phrase = *c.t.engine.get_mnemonic();
+  const std::string phrase = plain(*c.t.engine.get_mnemonic());
   const std::string address = *c.t.engine.get_address();
   for (std::size_t i = 0; i < 4; ++i) c.type(i, c.words[i]);
   c.w.button_1.invoke();
@@ -196,7 +196,7 @@ TEST(RestoreScreen, RecoverIsUsableExactlyWhileEveryCellHoldsText) {
 TEST(RestoreScreen, ARefusedPhraseShowsTheErrorPictureAndKeepsTheWords) {
   Gui gui;
   Restore r(gui);
-  const std::string before = *r.t.engine.get_mnemonic();
+  const std::string before = plain(*r.t.engine.get_mnemonic());
   struct Bad {
     std::size_t cell;
     const char* text;
@@ -315,7 +315,7 @@ TEST(Registrations, EachNewWalletIsFreshAndNothingTypedIsLeftBehind) {
   Gui gui;
   Check c(gui);
   auto& phrase_page = c.t.screen<screens::Window11>("Window11");
-  const std::string first = phrase_page.mnemonic;
+  const std::string first = plain(phrase_page.mnemonic);
   for (std::size_t i = 0; i < 4; ++i) c.type(i, c.words[i]);
   c.w.button_1.invoke();
   ASSERT_EQ(c.t.visible(), "Window13");
@@ -328,7 +328,7 @@ TEST(Registrations, EachNewWalletIsFreshAndNothingTypedIsLeftBehind) {
   EXPECT_EQ(c.create_button(), "disabled button_1.png");
 
   // The second registration: the phrase page shows another wallet, the check asks for its words.
-  const std::string second = phrase_page.mnemonic;
+  const std::string second = plain(phrase_page.mnemonic);
   EXPECT_TRUE(second != first);
   EXPECT_TRUE(c.t.engine.get_mnemonic() == second);
   EXPECT_TRUE(phrase_page.word_texts[0].text() == split(second)[0]);

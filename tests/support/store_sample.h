@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "engine/user_record.h"
+#include "support/plain_text.h"
 
 namespace corvelle::test {
 

@@ -6,6 +6,7 @@
 #include "crypto/bip39.h"
 #include "engine/engine.h"
 #include "support/paths.h"
+#include "support/plain_text.h"
 #include "support/store_files.h"
 
 namespace corvelle::engine {
@@ -26,11 +27,11 @@ TEST_F(Account, CreatedWalletsAreFreshTwelveWordPhrasesThatRestoreToTheSameKeys)
   std::set<std::string> phrases;
   for (int i = 0; i < 2; ++i) {
     engine.create_eth();
-    auto phrase = *engine.get_mnemonic();
+    auto phrase = test::plain(*engine.get_mnemonic());
     auto created_address = *engine.get_address();
     phrases.insert(phrase);
 
-    auto words = Engine::split_mnemonic(phrase);
+    auto words = test::plain(Engine::split_mnemonic(phrase));
     ASSERT_EQ(words.size(), 12u);
     for (const auto& w : words) {
       EXPECT_TRUE(std::binary_search(crypto::kBip39English.begin(), crypto::kBip39English.end(), w)) << w;
@@ -84,7 +85,7 @@ TEST(SplitMnemonic, SplitsAtEveryRunOfWhiteSpace) {
       {"", {}},
       {"   ", {}},
   };
-  for (const auto& [text, words] : cases) EXPECT_EQ(Engine::split_mnemonic(text), words) << '"' << text << '"';
+  for (const auto& [text, words] : cases) EXPECT_EQ(test::plain(Engine::split_mnemonic(text)), words) << '"' << text << '"';
 }
 
 }  // namespace

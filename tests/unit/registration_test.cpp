@@ -1,6 +1,7 @@
 // The pending registration, the run's profiles and the signed-in user's readers.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <thread>
 
 #include "engine/engine.h"
@@ -51,19 +52,54 @@ TEST_F(Registration, PendingRegistrationStartsEmptyAndKeepsValuesAsGiven) {
   EXPECT_EQ(engine.get_username(), "  padded name ");
 }
 
-TEST_F(Registration, SetNewUserGivesTheRunsOneMap) {
+// What a save hands to the store is this registration's profile and nothing else.
+TEST_F(Registration, SetNewUserHoldsOnlyThisRegistrationsProfile) {
   engine.set_username("bob");
   engine.set_password("first");
   engine.set_pending_wallet(kBob.mnemonic, kBob.private_key, kBob.address);
-  UserMap& run = engine.set_new_user();
+  EXPECT_EQ(engine.set_new_user(), users({{"bob", UserRecord{"first", kBob.mnemonic, kBob.private_key, kBob.address}}}));
   engine.set_password("second");
-  EXPECT_EQ(&engine.set_new_user(), &run);
-  EXPECT_EQ(run.size(), 1u);  // the same name again: one entry with the later values
-  EXPECT_EQ(run.find("bob")->password, "second");
   engine.set_username("carol");
-  engine.set_new_user();
-  EXPECT_TRUE(run.contains("carol"));  // later changes show through the map returned earlier
+  EXPECT_EQ(engine.set_new_user(), users({{"carol", UserRecord{"second", kBob.mnemonic, kBob.private_key, kBob.address}}}));
   EXPECT_FALSE(std::filesystem::exists(dir / "user_data.json"));  // nothing is written by it
+  engine.clear_pending_wallet();
+  EXPECT_THROW(engine.set_new_user(), std::runtime_error);
+}
+
+// The onboarding screens' steps up to the save, in one engine (one run of the program).
+void register_in(Engine& e, const std::string& name, const UserRecord& r) {
+  e.set_username(name);
+  e.set_password(r.password);
+  e.set_pending_wallet(r.mnemonic, r.private_key, r.address);
+  e.save_user_data(e.set_new_user());
+  e.clear_pending_wallet();
+}
+
+// Another copy of the program (or a hand) changes hal's profile after this run registered him; the
+// run's next save, whatever its action, writes its own profile over the store as it is then.
+TEST(RegistrationSaves, NeverPutBackAProfileAnotherWriterChanged) {
+  const std::vector<std::pair<const char*, std::function<void(Engine&)>>> next_actions = {
+      {"registration of ivy", [](Engine& e) { register_in(e, "ivy", kFox); }},
+      {"password change of bob", [](Engine& e) {
+         e.set_log_username("bob");
+         e.set_log_user_new_password("bob's new");
+       }},
+  };
+  for (const auto& [action, next] : next_actions) {
+    TempDir dir;
+    Engine run1(test::offline_settings(), dir.path());
+    register_in(run1, "bob", kBob);
+    register_in(run1, "hal", kBob);
+    {
+      Engine other(test::offline_settings(), dir.path());
+      other.set_log_username("hal");
+      other.set_log_user_new_password("changed elsewhere");
+    }
+    next(run1);
+    const auto stored = run1.load_user_data();
+    ASSERT_NE(stored.find("hal"), nullptr) << action;
+    EXPECT_EQ(stored.find("hal")->password, "changed elsewhere") << action;
+  }
 }
 
 TEST_F(Registration, ReadersFailUntilSomeoneSignsInWithAStoredProfile) {
@@ -91,7 +127,7 @@ TEST_F(Registration, ReadersFailUntilSomeoneSignsInWithAStoredProfile) {
       read();
       ADD_FAILURE() << "read a damaged store";
     } catch (const std::runtime_error& e) {
-      EXPECT_EQ(std::string(e.what()).find(kBob.password), std::string::npos);
+      EXPECT_EQ(std::string(e.what()).find(kBob.password.view()), std::string::npos);
     }
   }
 }
@@ -135,7 +171,7 @@ TEST_F(Registration, FailedPasswordChangeLeavesTheRunsProfilesAlone) {
   EXPECT_EQ(test::snapshot(dir.path()), before);
   EXPECT_EQ(engine.get_log_user_password(), kBob.password);
 
-  register_user("carol", kFox);  // the next save of the run hands over the whole run's map
+  register_user("carol", kFox);  // the next save of the run writes carol's profile only
   EXPECT_EQ(engine.get_log_user_password(), kBob.password);
   EXPECT_EQ(engine.load_user_data(), users({{"bob", kBob}, {"carol", kFox}}));
 }

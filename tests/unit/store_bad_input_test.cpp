@@ -4,6 +4,7 @@
 #include <functional>
 
 #include "crypto/fernet.h"
+#include "engine/atomic_file.h"
 #include "engine/engine.h"
 #include "support/paths.h"
 #include "support/store_files.h"
@@ -78,7 +79,7 @@ TEST(StoreBadInput, KeyFileIsNeverReplaced) {
 
 // A store the engine cannot read, or could not rewrite without losing something, is never saved over.
 TEST(StoreBadInput, UnusableStoreIsLeftAsItWas) {
-  enum class Read { fails, empty, profiles };
+  enum class Read { fails, empty, profiles, incomplete };
   struct Case {
     const char* name;
     std::function<void(const Engine&, const fs::path&)> arrange;
@@ -102,7 +103,7 @@ TEST(StoreBadInput, UnusableStoreIsLeftAsItWas) {
       {"object without registered_user", store(R"({"users": )" + bob + "}"), Read::empty},
       {"registered_user not an object", store(R"({"registered_user": ["hunter2"]})"), Read::fails},
       {"members besides registered_user", store(R"({"registered_user": )" + bob + R"(, "note": "x"})"), Read::profiles},
-      {"a number that cannot be written back", store(R"({"registered_user": {"old": {"n": 1.5}}})"), Read::fails},
+      {"a number that cannot be written back", store(R"({"registered_user": {"old": {"n": 1.5}}})"), Read::incomplete},
   };
   for (const auto& c : cases) {
     TempDir dir;
@@ -114,11 +115,47 @@ TEST(StoreBadInput, UnusableStoreIsLeftAsItWas) {
       case Read::fails: EXPECT_THROW(engine.load_user_data(), std::runtime_error) << c.name; break;
       case Read::empty: EXPECT_TRUE(engine.load_user_data().empty()) << c.name; break;
       case Read::profiles: EXPECT_EQ(engine.load_user_data().size(), 1u) << c.name; break;
+      case Read::incomplete: EXPECT_EQ(engine.load_user_data().incomplete().size(), 1u) << c.name; break;
     }
     auto message = failure_of([&] { engine.save_user_data(test::two_profiles()); });
     EXPECT_NE(message.find("user_data.json"), std::string::npos) << c.name << ": " << message;
     EXPECT_EQ(message.find("hunter2"), std::string::npos) << c.name << ": " << message;
     EXPECT_EQ(snapshot(dir.path()), before) << c.name;
+  }
+}
+
+// A profile that lacks one of its texts locks out nobody else: the complete profiles open, the
+// incomplete one cannot be used, its name stays taken, and saves keep it exactly as it was.
+TEST(StoreBadInput, IncompleteProfileIsKeptAsItWasAndLocksOutNobodyElse) {
+  const std::string bob =
+      R"("bob": {"password": "hunter2", "mnemonic": "zoo zoo wrong", "private_key": "0x)" + std::string(64, '1') +
+      R"(", "address": "0x)" + std::string(40, 'a') + R"(", "tokens": {}})";
+  const std::string eves[] = {
+      R"("eve": {"password": "pw", "mnemonic": null, "private_key": "k", "address": "a", "tokens": {}})",
+      R"("eve": {"password": "pw", "mnemonic": "m", "address": "a", "tokens": {}})",
+      R"("eve": {"password": 7, "mnemonic": "m", "private_key": "k", "address": "a", "extra": [1, -2, true]})",
+      R"("eve": "only a text")",
+      R"("eve": {})",
+  };
+  for (const auto& eve : eves) {
+    TempDir dir;
+    Engine engine(offline_settings(), dir.path());
+    write_text(dir / "user_data.json", engine.encrypt_data(R"({"registered_user": {)" + eve + ", " + bob + "}}"));
+
+    const UserMap users = engine.load_user_data();
+    EXPECT_EQ(users.size(), 1u) << eve;
+    ASSERT_NE(users.find("bob"), nullptr) << eve;
+    EXPECT_EQ(*users.find("bob"), test::kBob) << eve;
+    EXPECT_EQ(users.find("eve"), nullptr) << eve;
+    EXPECT_TRUE(users.contains("eve")) << eve;
+    engine.set_log_username("eve");
+    EXPECT_THROW(engine.get_log_user_privatekey(), std::runtime_error) << eve;
+
+    engine.save_user_data(test::users({{"carol", test::kBob}}));
+    const std::string carol = "\"carol" + bob.substr(4);
+    EXPECT_EQ(engine.decrypt_data(read_file(dir / "user_data.json")),
+              R"({"registered_user": {)" + eve + ", " + bob + ", " + carol + "}}")
+        << eve;
   }
 }
 

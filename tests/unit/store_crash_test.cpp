@@ -1,12 +1,16 @@
 // A process killed in the middle of saves never leaves a store with fewer profiles, or one that
-// cannot be read.
+// cannot be read, and leaves at most one temporary copy of the store, which the next save or start
+// removes.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <random>
 
+#include "engine/atomic_file.h"
 #include "engine/engine.h"
 #include "support/paths.h"
 #include "support/store_files.h"
@@ -35,6 +39,14 @@ int read_bytes(int fd, int n) {
   char c;
   while ((n < 0 || got < n) && ::read(fd, &c, 1) == 1) ++got;
   return got;
+}
+
+// The temporaries of the user store in `dir` (".user_data.json.XXXXXX"), each a copy of the store.
+int strays(const std::filesystem::path& dir) {
+  int n = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(dir))
+    if (is_temporary_of(entry.path().filename().string(), "user_data.json")) ++n;
+  return n;
 }
 
 TEST(StoreCrash, KilledSavesLeaveTheOldOrTheNewStore) {
@@ -66,6 +78,8 @@ TEST(StoreCrash, KilledSavesLeaveTheOldOrTheNewStore) {
 
     UserMap users;
     ASSERT_NO_THROW(users = engine.load_user_data()) << "round " << round;
+    // The strike may leave the save under way's temporary; the next save sweeps the earlier ones.
+    ASSERT_LE(strays(dir.path()), 1) << "round " << round;
     // Every finished save is there, and at most the one that was under way besides.
     ASSERT_GE(users.size(), seen + completed) << "profiles lost in round " << round;
     ASSERT_LE(users.size(), seen + completed + 1) << "round " << round;
@@ -76,6 +90,41 @@ TEST(StoreCrash, KilledSavesLeaveTheOldOrTheNewStore) {
     }
     seen = users.size();
   }
+}
+
+TEST(StoreCrash, StartAndSaveRemoveOnlyTheTemporariesOfDeadWriters) {
+  test::TempDir dir;
+  { Engine engine(test::offline_settings(), dir.path()); }
+  // What a killed save leaves: a temporary nobody holds. Names that merely look alike stay.
+  auto stray = [&](const std::string& name) { test::write_text(dir / name, "old copy"); };
+  const std::vector<std::string> kept = {".user_data.json.tmp", ".user_data.json.abc", "user_data.json.a1B2c3",
+                                         ".user_data.json.a1B2c3~", ".other.json.a1B2c3"};
+  for (const auto& name : kept) stray(name);
+  stray(".user_data.json.a1B2c3");
+  stray(".encryption_key.key.Zz9Yy8");
+  // A save under way in another process holds a lock on its temporary: it is left alone.
+  const auto busy = dir / ".user_data.json.Busy00";
+  stray(busy.filename());
+  int busy_fd = ::open(busy.c_str(), O_RDONLY);
+  ASSERT_GE(busy_fd, 0);
+  ASSERT_EQ(::flock(busy_fd, LOCK_EX), 0);
+
+  { Engine engine(test::offline_settings(), dir.path()); }  // a start
+  EXPECT_FALSE(std::filesystem::exists(dir / ".user_data.json.a1B2c3"));
+  EXPECT_FALSE(std::filesystem::exists(dir / ".encryption_key.key.Zz9Yy8"));
+  EXPECT_TRUE(std::filesystem::exists(busy));
+  for (const auto& name : kept) EXPECT_TRUE(std::filesystem::exists(dir / name)) << name;
+
+  Engine engine(test::offline_settings(), dir.path());
+  stray(".user_data.json.q7Q7q7");
+  engine.save_user_data(test::users({{"bob", test::kBob}}));  // a save
+  EXPECT_FALSE(std::filesystem::exists(dir / ".user_data.json.q7Q7q7"));
+  EXPECT_EQ(strays(dir.path()), 1) << "only the busy one";
+
+  ::close(busy_fd);  // that writer is gone now
+  engine.save_user_data(test::users({{"carol", test::kBob}}));
+  EXPECT_EQ(strays(dir.path()), 0);
+  EXPECT_EQ(engine.load_user_data().size(), 2u);
 }
 
 }  // namespace

@@ -23,7 +23,7 @@ using test::kTwoProfiles;
 using test::users;
 
 std::string plaintext(const TempDir& dir) {
-  return crypto::Fernet(read_text(dir / "encryption_key.key")).decrypt(read_text(dir / "user_data.json"));
+  return test::plain(crypto::Fernet(read_text(dir / "encryption_key.key")).decrypt(read_text(dir / "user_data.json")));
 }
 
 unsigned mode_of(const std::filesystem::path& p) {

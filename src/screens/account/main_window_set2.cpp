@@ -20,23 +20,24 @@ std::string_view slice(std::string_view text, size_t from, size_t to = std::stri
 
 }  // namespace
 
-std::string shortened_private_key(std::string_view key) {
-  std::string shown(slice(key, 0, 18));
-  shown += "...";
-  shown += slice(key, 38);
+crypto::SecretText shortened_private_key(std::string_view key) {
+  crypto::SecretText shown(slice(key, 0, 18));
+  shown.buffer() += "...";
+  shown.buffer() += slice(key, 38);
   return shown;
 }
 
-std::string separated_words(std::string_view mnemonic) {
-  std::string joined;
+crypto::SecretText separated_words(std::string_view mnemonic) {
+  crypto::SecretText joined;
+  crypto::SecretString& text = joined.buffer();
   size_t i = 0;
   while (i < mnemonic.size()) {
     while (i < mnemonic.size() && is_space(mnemonic[i])) ++i;
     const size_t start = i;
     while (i < mnemonic.size() && !is_space(mnemonic[i])) ++i;
     if (i == start) break;
-    if (!joined.empty()) joined += " | ";
-    joined.append(mnemonic.substr(start, i - start));
+    if (!text.empty()) text += " | ";
+    text.append(mnemonic.substr(start, i - start));
   }
   return joined;
 }
@@ -54,8 +55,8 @@ MainWindowSet2::MainWindowSet2(const tk::Widget& parent, app::MainApplication& c
     copy_to_clipboard(address);
   });
   canvas_text(*this, 389, 378, "Private key", medium(12), colour::kLabel);
-  const std::string private_key = engine().get_log_user_privatekey();
-  private_key_1 = shortened_private_key(private_key);
+  const crypto::SecretText private_key = engine().get_log_user_privatekey();
+  private_key_1 = shortened_private_key(private_key.view());
   flag_p = 0;
   address_text = canvas_text(*this, 389, 323, address, regular(12), colour::kText);
 
@@ -66,12 +67,12 @@ MainWindowSet2::MainWindowSet2(const tk::Widget& parent, app::MainApplication& c
 
   canvas_image(*this, "image_9.png", 687, 510);
   button_8 = image_button(*this, "button_8.png", {970, 502, 16, 16}, [this] { show_mnemonic(); });
-  const std::string mnemonic = engine().get_log_user_mnemonic();
+  const crypto::SecretText mnemonic = engine().get_log_user_mnemonic();
   copy_mnemonic = image_button(*this, "button_9.png", {946, 502, 16, 16}, [this, mnemonic] {
-    copy_to_clipboard(mnemonic);
+    copy_to_clipboard(mnemonic.view());
   });
   canvas_text(*this, 389, 468, "12-word backup phrase", medium(12), colour::kLabel);
-  words = separated_words(mnemonic);
+  words = separated_words(mnemonic.view());
   mnemonic_text = canvas_text(*this, 389, 503, kMnemonicMask, regular(12), colour::kText);
   // Twelve words with their separators are wider than the box: on one line the phrase would run under the copy
   // and eye buttons (x 946) and out of the panel, hiding words. It wraps onto a second line 8 px short of them.
@@ -84,7 +85,7 @@ MainWindowSet2::MainWindowSet2(const tk::Widget& parent, app::MainApplication& c
   tab_2 = tabs.second;
   canvas_image(*this, "image_11.png", 150, 75);
   copy_private_key = image_button(*this, "button_12.png", {774, 412, 16, 16}, [this, private_key] {
-    copy_to_clipboard(private_key);
+    copy_to_clipboard(private_key.view());
   });
   flag_m = 0;
 
@@ -96,7 +97,7 @@ MainWindowSet2::MainWindowSet2(const tk::Widget& parent, app::MainApplication& c
 void MainWindowSet2::show_privatekey() {
   if (flag_p == 0) {
     button_7.set_image(load_images("button_13.png"));
-    privatekey_text.set_text(private_key_1);
+    privatekey_text.set_text(private_key_1.view());
     flag_p = 1;
   } else {
     button_7.set_image(load_images("button_7.png"));
@@ -108,7 +109,7 @@ void MainWindowSet2::show_privatekey() {
 void MainWindowSet2::show_mnemonic() {
   if (flag_m == 0) {
     button_8.set_image(load_images("button_14.png"));
-    mnemonic_text.set_text(words);
+    mnemonic_text.set_text(words.view());
     flag_m = 1;
   } else {
     button_8.set_image(load_images("button_8.png"));

@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "crypto/secret_text.h"
 #include "screens/screen.h"
 #include "tk/widget.h"
 
@@ -17,9 +18,9 @@ inline constexpr std::string_view kMnemonicMask =
     "*************************************************************************************";  // 85
 
 // The key as the screen shows it: its first 18 characters, "...", and everything from index 38 on.
-std::string shortened_private_key(std::string_view key);
+crypto::SecretText shortened_private_key(std::string_view key);
 // The phrase's words, white space of any length between them, joined by " | ".
-std::string separated_words(std::string_view mnemonic);
+crypto::SecretText separated_words(std::string_view mnemonic);
 
 class MainWindowSet2 : public Screen {
  public:
@@ -30,8 +31,8 @@ class MainWindowSet2 : public Screen {
   void show_mnemonic();
   void copy_to_clipboard(std::string_view text);
 
-  std::string private_key_1;  // the key as shown
-  std::string words;          // the phrase as shown
+  crypto::SecretText private_key_1;  // the key as shown
+  crypto::SecretText words;          // the phrase as shown
   int flag_p = 0;             // 1 while the key shows
   int flag_m = 0;             // 1 while the phrase shows
   tk::CanvasText address_text, privatekey_text, mnemonic_text;

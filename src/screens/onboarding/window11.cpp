@@ -51,16 +51,16 @@ Window11::Window11(const tk::Widget& parent, app::MainApplication& controller)
 
 void Window11::new_wallet() {
   engine().create_eth();
-  mnemonic = engine().get_mnemonic().value_or("");
+  mnemonic = engine().get_mnemonic().value_or(crypto::SecretText());
 }
 
 void Window11::draw_words() {
-  const std::vector<std::string> words = engine().split_mnemonic(mnemonic);
+  const std::vector<crypto::SecretText> words = engine().split_mnemonic(mnemonic.view());
   if (words.size() < word_texts.size()) throw std::runtime_error("the new wallet's phrase has too few words");
-  for (std::size_t i = 0; i < word_texts.size(); ++i) word_texts[i].set_text(words[i]);
+  for (std::size_t i = 0; i < word_texts.size(); ++i) word_texts[i].set_text(words[i].view());
 }
 
-void Window11::copy_to_clipboard() { tk::clipboard_set(interp(), mnemonic); }
+void Window11::copy_to_clipboard() { tk::clipboard_set(interp(), mnemonic.view()); }
 
 void Window11::change_button() {
   set_action(*this, button_1, "button_4.png", "normal");

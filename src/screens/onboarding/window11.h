@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "crypto/secret_text.h"
 #include "screens/screen.h"
 #include "tk/widget.h"
 
@@ -22,7 +23,7 @@ class Window11 : public Screen {
   void notice(std::string_view what) override;
 
   // The phrase shown, as the engine gave it; the copy button copies it.
-  std::string mnemonic;
+  crypto::SecretText mnemonic;
   tk::Button button_1;  // Continue
   tk::Button button_2;  // copy
   std::array<tk::CanvasText, 12> word_texts;  // word n is word_texts[n - 1]

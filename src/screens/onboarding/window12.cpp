@@ -43,7 +43,8 @@ Window12::Window12(const tk::Widget& parent, app::MainApplication& controller)
 
 bool Window12::check_entries() {
   const std::vector<std::string> texts = entry_texts(entries);
-  const std::vector<std::string> words = engine().split_mnemonic(engine().get_mnemonic().value_or(""));
+  const std::vector<crypto::SecretText> words =
+      engine().split_mnemonic(engine().get_mnemonic().value_or(crypto::SecretText()).view());
   const tk::Photo& right_mark = load_images("image_12.png");
   bool all_right = true;
   for (std::size_t cell = 0; cell < kAsked.size(); ++cell) {

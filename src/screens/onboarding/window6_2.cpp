@@ -37,7 +37,7 @@ void Window6_2::show_password() { toggle_masking(*this, entry_1, button_2, kEye)
 
 void Window6_2::check_passwords() {
   const std::string confirmation = entry_1.get();
-  const std::optional<std::string> password = engine().get_password();
+  const std::optional<crypto::SecretText> password = engine().get_password();
   if (password && *password == confirmation) {
     mask(*this, entry_1, button_2, kEye);
     controller().show_frame("Window7");
