@@ -46,7 +46,7 @@ WalletEntryReads Engine::read_wallet_entry(const std::string& user, bool test_co
   if (test_connection) connected = pool.submit([this] { return is_connected(); });
 
   try {
-    r.address.set(profile_text(profile_of(user), "address"));
+    r.address.set(std::string(profile_text(profile_of(user), "address")));
   } catch (...) {
     // Every read below needs the address: each fails as it would have failed without it.
     r.address.fail(std::current_exception());

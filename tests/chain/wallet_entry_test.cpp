@@ -49,7 +49,7 @@ struct Program {
     }
     if (with_history) {
       SignedInEngine other(session.settings, devnet.new_account());
-      other->send_eth(account.address, "0.5", 21001);
+      other->send_eth(account.address, "0.5", other->send_eth_etimated_gas(account.address, "0.5"));
     }
     app.emplace(gui.interp(), &*engine, fast_timings(), screens::program_screens());
     app->show_window();

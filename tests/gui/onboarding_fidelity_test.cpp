@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "support/plain_text.h"
 #include "engine/engine.h"
 #include "gui/onboarding.h"
 #include "gui/screen_layout.h"
@@ -210,7 +211,7 @@ TEST(OnboardingFidelity, EveryScreenDrawsItsLayout) {
   app::Timings timings = fast_timings();
   timings.continue_delay_ms = 3'600'000;
   Onboarding o(gui, SignedIn::opens, timings);
-  const std::optional<std::string> phrase = o.engine.get_mnemonic();
+  const std::optional<crypto::SecretText> phrase = o.engine.get_mnemonic();
   ASSERT_TRUE(phrase);
 
   const Table table = {
@@ -225,7 +226,7 @@ TEST(OnboardingFidelity, EveryScreenDrawsItsLayout) {
       {"Window8", recovery()},
       {"Window9", acknowledgement(440)},
       {"Window10", acknowledgement(439)},
-      {"Window11", phrase_display(engine::Engine::split_mnemonic(*phrase))},
+      {"Window11", phrase_display(plain(engine::Engine::split_mnemonic(phrase->view())))},
       {"Window12", phrase_check()},
       {"Window13", wallet_created()},
   };

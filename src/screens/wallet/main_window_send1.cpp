@@ -120,16 +120,6 @@ MainWindowSend1::MainWindowSend1(const tk::Widget& parent, app::MainApplication&
   bind(dropdown, "<<ComboboxSelected>>", [this](const tk::Event&) { on_combobox_select(); });
 }
 
-void MainWindowSend1::read_initial_balances() {
-  erc20_token_balance = engine_->get_balance_erc20(tokens().at(kFirstToken));
-  available.set_text(balance_text(erc20_token_balance));
-  try {
-    eth_balance = engine_->get_balance();
-  } catch (const std::exception&) {
-    eth_balance = {};
-  }
-}
-
 void MainWindowSend1::style_selector() {
   tk::Interp& tcl = interp();
   // The themed-widget theme and the option database are the whole program's: the selector is the only themed
