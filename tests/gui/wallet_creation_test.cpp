@@ -2,7 +2,10 @@
 // wallet-created page, and what a saved registration leaves for the next one in the same run.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
+
+#include <nlohmann/json.hpp>
 
 #include "gui/onboarding.h"
 #include "screens/onboarding/window11.h"
@@ -253,6 +256,36 @@ TEST(RestoreScreen, ARestoredWalletIsSavedBeforeTheWalletCreatedPageShows) {
   EXPECT_EQ(r.t.engine.get_log_user_address(), kKnownAddress);
 }
 
+// A phrase of another word list, typed one word per cell in its composed spelling, restores its wallet: the
+// screen hands over the cells joined by single blanks, and that text is what the profile keeps.
+TEST(RestoreScreen, PhrasesOfOtherWordListsRestoreTheirWallet) {
+  const auto vectors = nlohmann::json::parse(read_text(fixture("bip39-languages.json")));
+  for (const char* language : {"japanese", "korean", "chinese_traditional"}) {
+    SCOPED_TRACE(language);
+    const auto c = std::find_if(vectors.begin(), vectors.end(), [&](const nlohmann::json& v) {
+      return v["language"] == language && split(v["phrase"]).size() == 12;
+    });
+    ASSERT_NE(c, vectors.end());
+    const auto words = split((*c)["phrase"]);
+    std::string joined;
+    for (const auto& w : words) joined += (joined.empty() ? "" : " ") + w;
+
+    Gui gui;
+    Restore r(gui);
+    r.fill(words);
+    ASSERT_EQ(r.recover_button(), "active button_2.png");
+    r.w.button_1.invoke();
+    EXPECT_EQ(r.t.visible(), "Window13");
+    const auto users = r.t.engine.load_user_data();
+    const auto* saved = users.find("grace");
+    ASSERT_NE(saved, nullptr);
+    EXPECT_TRUE(saved->mnemonic == joined) << "the cells joined by single blanks";
+    EXPECT_EQ(saved->address, (*c)["address"].get<std::string>());
+  }
+}
+
+// The screen stays after an accepted phrase whose save failed (it saves before it moves on): the error picture,
+// which says the words are not a valid phrase, is taken away there, since the words were right.
 TEST(RestoreScreen, AFailedSaveStaysWithAMessage) {
   Gui gui;
   Restore r(gui);
@@ -269,6 +302,11 @@ TEST(RestoreScreen, AFailedSaveStaysWithAMessage) {
   EXPECT_EQ(r.recover_button(), "active button_2.png");
   EXPECT_EQ(read_text(r.t.data / "user_data.json"), "not a token");
   EXPECT_FALSE(r.w.image_19.has_value()) << "the words were right: no picture says they are not";
+  // Words refused after that bring the picture back.
+  r.fill(std::vector<std::string>(12, "zoo"));
+  r.w.button_1.invoke();
+  EXPECT_TRUE(r.w.image_19.has_value());
+  EXPECT_EQ(r.w.error_text.text(), "");
 }
 
 // ---- Wallet-created page --------------------------------------------------------------------------------
