@@ -196,8 +196,8 @@ class WalletTest : public testing::Test {
   }
 
   // Starts the shell (onboarding stand-ins only) and shows its window.
-  app::MainApplication& start() {
-    t = std::make_unique<AppUnderTest>(gui, wallet_registry());
+  app::MainApplication& start(app::Timings timings = fast_timings()) {
+    t = std::make_unique<AppUnderTest>(gui, wallet_registry(), timings);
     t->app.show_window();
     return t->app;
   }

@@ -42,7 +42,9 @@ struct Fetched {
 
 Fetched fetch(const LoopbackReply& reply, bool ether) {
   LoopbackServer explorer([&](const LoopbackRequest&) { return reply; });
-  net::HttpClient http(200ms);
+  // A short time-out only where the reply never comes in time; every other reply may take as long as a loaded
+  // machine needs.
+  net::HttpClient http(reply.delay > 0ms ? 200ms : net::HttpClient::default_timeout);
   std::ostringstream out;
   Explorer ex(http, explorer.url(), key, out);
   Fetched f;
@@ -110,7 +112,7 @@ TEST(Explorer, FailuresAddNoRowsAndSayErrorOnlyWhereTheyShould) {
       {"truncated", {200, R"({"status":"1","result":[{"timeSt)"}, true},
       {"not an object", {200, "[]"}, true},
       {"reset", {200, "", "", 0ms, LoopbackReply::Action::reset}, true},
-      {"slower than the time-out", {200, R"({"result":[]})", "application/json", 2s}, true},
+      {"slower than the time-out", {200, R"({"result":[]})", "application/json", 10min}, true},
   };
   for (const auto& c : cases) {
     for (bool ether : {true, false}) {
