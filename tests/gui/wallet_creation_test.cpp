@@ -260,7 +260,10 @@ TEST(RestoreScreen, ARestoredWalletIsSavedBeforeTheWalletCreatedPageShows) {
 // screen hands over the cells joined by single blanks, and that text is what the profile keeps.
 TEST(RestoreScreen, PhrasesOfOtherWordListsRestoreTheirWallet) {
   const auto vectors = nlohmann::json::parse(read_text(fixture("bip39-languages.json")));
-  for (const char* language : {"japanese", "korean", "chinese_traditional"}) {
+  Gui gui;
+  Restore r(gui);
+  // One registration after another in the same run, each restoring a phrase of another list.
+  for (const std::string language : {"japanese", "korean", "chinese_traditional"}) {
     SCOPED_TRACE(language);
     const auto c = std::find_if(vectors.begin(), vectors.end(), [&](const nlohmann::json& v) {
       return v["language"] == language && split(v["phrase"]).size() == 12;
@@ -270,14 +273,14 @@ TEST(RestoreScreen, PhrasesOfOtherWordListsRestoreTheirWallet) {
     std::string joined;
     for (const auto& w : words) joined += (joined.empty() ? "" : " ") + w;
 
-    Gui gui;
-    Restore r(gui);
+    register_name_and_password(r.t, language, "Grace1234");
+    r.t.app.show_frame("Window8");
     r.fill(words);
     ASSERT_EQ(r.recover_button(), "active button_2.png");
     r.w.button_1.invoke();
     EXPECT_EQ(r.t.visible(), "Window13");
     const auto users = r.t.engine.load_user_data();
-    const auto* saved = users.find("grace");
+    const auto* saved = users.find(language);
     ASSERT_NE(saved, nullptr);
     EXPECT_TRUE(saved->mnemonic == joined) << "the cells joined by single blanks";
     EXPECT_EQ(saved->address, (*c)["address"].get<std::string>());
