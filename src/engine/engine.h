@@ -143,9 +143,10 @@ class Engine {
   void create_eth();
   // Restores the wallet of a typed phrase (m/44'/60'/0'/0/0, empty passphrase). On success the
   // phrase, key and address become the pending wallet together and the answer is true; a phrase
-  // that is not a valid BIP-39 English phrase exactly as typed answers false and changes nothing.
+  // that is not a valid BIP-39 phrase of one of the nine word lists as typed (compared in NFKD form, see
+  // crypto::is_valid_mnemonic) answers false and changes nothing. The pending phrase is the text as given.
   bool get_account_eth(const std::string& words);
-  // The words of a phrase, split at every run of white space.
+  // The words of a phrase, split at every run of Unicode white space (ends ignored).
   static std::vector<crypto::SecretText> split_mnemonic(std::string_view mnemonic);
   // True for 40 hex digits with or without "0x", in one case or in exact EIP-55 mixed case.
   static bool check_address(std::string_view address);

@@ -1,3 +1,7 @@
+#include <unicode/uchar.h>
+#include <unicode/utf8.h>
+
+#include <cstdint>
 #include <utility>
 
 #include "crypto/secret.h"
@@ -29,15 +33,25 @@ bool Engine::get_account_eth(const std::string& words) {
 }
 
 std::vector<crypto::SecretText> Engine::split_mnemonic(std::string_view mnemonic) {
+  // Every Unicode white space character separates words (the ideographic space of a Japanese phrase, a no-break
+  // space, a line break as well as the plain space); bytes that are not UTF-8 count as part of a word.
   std::vector<crypto::SecretText> words;
-  std::size_t i = 0;
-  auto is_space = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; };
-  while (i < mnemonic.size()) {
-    while (i < mnemonic.size() && is_space(mnemonic[i])) ++i;
-    std::size_t start = i;
-    while (i < mnemonic.size() && !is_space(mnemonic[i])) ++i;
-    if (i > start) words.emplace_back(mnemonic.substr(start, i - start));
+  const auto* text = reinterpret_cast<const std::uint8_t*>(mnemonic.data());
+  const auto length = static_cast<int32_t>(mnemonic.size());
+  int32_t i = 0, start = -1;
+  while (i < length) {
+    const int32_t at = i;
+    UChar32 c = 0;
+    U8_NEXT(text, i, length, c);
+    const bool space = c >= 0 && u_isUWhiteSpace(c);
+    if (space && start >= 0) {
+      words.emplace_back(mnemonic.substr(start, at - start));
+      start = -1;
+    } else if (!space && start < 0) {
+      start = at;
+    }
   }
+  if (start >= 0) words.emplace_back(mnemonic.substr(start));
   return words;
 }
 

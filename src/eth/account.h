@@ -1,6 +1,6 @@
 #pragma once
 // The wallet's Ethereum account: the first Ether address (m/44'/60'/0'/0/0, empty passphrase)
-// of a BIP-39 English recovery phrase.
+// of a BIP-39 recovery phrase (new ones English, restored ones from any of the nine word lists).
 #include <string>
 #include <string_view>
 

@@ -153,6 +153,34 @@ Timer& Owner::when_idle(std::function<void()> fn) {
   return *own_timers_.back();
 }
 
+std::vector<Timer*> Owner::waiting_in_due_order() const {
+  std::vector<Timer*> waiting;
+  for (Timer* t : timers_) {
+    if (t->token_) waiting.push_back(t);
+  }
+  std::stable_sort(waiting.begin(), waiting.end(), [](const Timer* a, const Timer* b) { return a->due_ < b->due_; });
+  return waiting;
+}
+
+std::vector<int> Owner::waiting_timers() const {
+  std::vector<int> lengths;
+  for (const Timer* t : waiting_in_due_order()) lengths.push_back(t->length());
+  return lengths;
+}
+
+int Owner::expire_timers(int milliseconds) {
+  const std::weak_ptr<void> alive = alive_;
+  int ran = 0;
+  for (Timer* t : waiting_in_due_order()) {
+    // An earlier one may have released this owner, or cancelled, restarted or destroyed this timer.
+    if (alive.expired()) break;
+    if (!timers_.count(t) || !t->token_ || t->length_ != milliseconds) continue;
+    t->expire();
+    ++ran;
+  }
+  return ran;
+}
+
 void Owner::release() {
   released_ = true;
   alive_.reset();
@@ -217,13 +245,16 @@ void Timer::start(int milliseconds, std::function<void()> fn) {
   cancel();
   if (owner_->life_.expired()) return;
   fn_ = std::move(fn);
-  token_ = Tcl_CreateTimerHandler(std::max(0, milliseconds), &Timer::fire, this);
+  length_ = std::max(0, milliseconds);
+  due_ = std::chrono::steady_clock::now() + std::chrono::milliseconds(length_);
+  token_ = Tcl_CreateTimerHandler(length_, &Timer::fire, this);
 }
 
 void Timer::start_idle(std::function<void()> fn) {
   cancel();
   if (owner_->life_.expired()) return;
   fn_ = std::move(fn);
+  length_ = 0;
   idle_ = true;
   Tcl_DoWhenIdle(&Timer::fire_idle, this);
 }
@@ -243,6 +274,11 @@ void Timer::fire(void* client_data) {
   std::function<void()> fn = std::move(t->fn_);
   t->fn_ = nullptr;
   run(std::move(fn));
+}
+
+void Timer::expire() {
+  Tcl_DeleteTimerHandler(token_);
+  fire(this);
 }
 
 void Timer::fire_idle(void* client_data) {

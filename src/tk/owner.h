@@ -8,6 +8,7 @@
 //   background error handler: standard error); a timer reports it to standard error itself.
 // - A command may release its own owner (log-out destroys the screen whose button was pressed): the running
 //   function is kept alive until it returns. It must not touch its destroyed object after that point.
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <set>
@@ -71,6 +72,13 @@ class Owner {
   // while a handler blocked, say) has been handled.
   Timer& when_idle(std::function<void()> fn);
 
+  // For tests, which never wait on the clock: the lengths (ms) of this owner's timers that wait for their time,
+  // soonest due first, and expire_timers(), which runs the waiting timers started with the given length at once,
+  // as though their time had come (soonest due first; it stops if one of them releases the owner). Answers how
+  // many ran. Idle calls are not timers here.
+  std::vector<int> waiting_timers() const;
+  int expire_timers(int milliseconds);
+
   // Keeps an object (a tooltip, say) until the owner is released.
   template <class T>
   T& adopt(std::unique_ptr<T> object) {
@@ -96,6 +104,7 @@ class Owner {
     std::string path, sequence, script;
   };
   void unbind(const Binding& b);
+  std::vector<Timer*> waiting_in_due_order() const;
   Obj register_command(std::function<Obj(const std::vector<Obj>&)> fn);
   // The interpreter is going away before this owner: free what is left and stop talking to it.
   void detach_from_interp();
@@ -126,14 +135,20 @@ class Timer {
   void start_idle(std::function<void()> fn);
   void cancel();
   bool pending() const { return token_ != nullptr || idle_; }
+  // The length the timer was last started with (0 for an idle call).
+  int length() const { return length_; }
 
  private:
   friend class Owner;
   static void fire(void* client_data);
   static void fire_idle(void* client_data);
   static void run(std::function<void()> fn);
+  // Runs a waiting timer now instead of at its time.
+  void expire();
   Owner* owner_;
   Tcl_TimerToken token_ = nullptr;
+  int length_ = 0;
+  std::chrono::steady_clock::time_point due_{};
   bool idle_ = false;
   std::function<void()> fn_;
 };

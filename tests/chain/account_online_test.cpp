@@ -35,7 +35,7 @@ TEST_F(Online, IsConnectedAnswersFalseForEveryKindOfFailure) {
       {"status 401", {{"status", 401}, {"body", "invalid project id"}}},
       {"status 503", {{"status", 503}, {"json", {{"jsonrpc", "2.0"}, {"id", 1}, {"result", "x"}}}}},
       {"reset", {{"reset", true}}},
-      {"slower than the time-out", {{"delay_ms", 3000}}},
+      {"slower than the time-out", {{"delay_ms", 600000}}},
   };
   for (const auto& f : faults) {
     SCOPED_TRACE(f.name);
@@ -44,7 +44,7 @@ TEST_F(Online, IsConnectedAnswersFalseForEveryKindOfFailure) {
     fault["service"] = "node";
     devnet.add_fault(fault);
     test::SignedInEngine engine(session.settings, account);
-    engine->http_client().set_timeout(300ms);
+    engine->http_client().set_timeout(2s);  // the slow fault never answers in time
     EXPECT_FALSE(engine->is_connected());
     devnet.clear(session.id);
   }
@@ -103,7 +103,6 @@ TEST_F(Online, DecimalsAreAskedOncePerContract) {
 
 TEST_F(Online, NodeFailuresReachTheCallerWhereTheyShould) {
   test::SignedInEngine engine(session.settings, devnet.new_account());
-  engine->http_client().set_timeout(300ms);
   const std::string usdc = devnet.env("TOKEN_USDC");
   engine->get_decimals(usdc);  // known from here on
   devnet.add_fault({{"session", session.id}, {"service", "node"}, {"reset", true}});

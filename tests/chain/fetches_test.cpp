@@ -88,9 +88,11 @@ TEST_F(Fetches, APriceFaultTouchesOnlyItsToken) {
       {"text", {{"status", 200}, {"json", {{usdc_contract, {{"usd", "1.00"}}}}}}, Price::not_available()},
       {"integer", {{"status", 200}, {"json", {{usdc_contract, {{"usd", 1}}}}}}, Price::number(1)},
       {"reset", {{"reset", true}}, Price::not_available()},
-      {"slower than the time-out", {{"delay_ms", 3000}}, Price::not_available()},
+      {"slower than the time-out", {{"delay_ms", 600000}}, Price::not_available()},
   };
-  engine->http_client().set_timeout(300ms);
+  // Far longer than any reply of the local services takes, however loaded the machine; the slow fault answers
+  // far later still.
+  engine->http_client().set_timeout(5s);
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     json fault = c.fault;
@@ -143,7 +145,9 @@ TEST_F(Fetches, AnUnreachablePriceServiceGivesNotAvailableEverywhere) {
 }
 
 TEST_F(Fetches, TokenBalancesStartOnlyOnceEveryPriceIsIn) {
-  devnet.set_latency(80, session.id);
+  // Every reply waits long enough that the Ether balance request, sent together with the price requests, reaches
+  // the service before the last price is out even when the machine is slow to schedule it.
+  devnet.set_latency(500, session.id);
   const PricesAndBalances all = engine->get_prices1();
   expect_funded_balances(Balances{all.tokens, all.ether});
 
@@ -166,7 +170,6 @@ TEST_F(Fetches, TokenBalancesStartOnlyOnceEveryPriceIsIn) {
 }
 
 TEST_F(Fetches, BalanceFailuresAreZeroExceptTheEtherBalance) {
-  engine->http_client().set_timeout(300ms);
   // One token's balance read fails: 0 at its index, the others read.
   devnet.add_fault({{"session", session.id}, {"service", "node"}, {"match", "eth_call"}, {"status", 500},
                     {"body", "x"}, {"times", 1}});

@@ -76,7 +76,7 @@ TEST(AccountNavigation, LogOutFromEachScreenLeavesTheSignInScreenAndTheTokenForm
   for (const std::string& key : kAccountScreens) {
     SCOPED_TRACE(key);
     Gui gui;
-    SignedIn t(gui);
+    SignedIn t(gui, kAlice, short_timings());
     t.enter(key);
     screens::Screen* before = t.app.frame(key);
     const tk::Widget page = before->frame();
@@ -85,7 +85,7 @@ TEST(AccountNavigation, LogOutFromEachScreenLeavesTheSignInScreenAndTheTokenForm
     EXPECT_EQ(t.keys(), (std::vector<std::string>{"MainWindowSend1", "Window"}));
     EXPECT_FALSE(page.exists());
     // Nothing of the signed-in session stays behind once the event loop has run.
-    gui.run_for(fast_timings().refresh_cooldown_ms + 50);
+    gui.run_for(after_short_timers);
 
     // The next wallet entry builds every account screen anew.
     t.enter(key);

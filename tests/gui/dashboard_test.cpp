@@ -162,7 +162,7 @@ TEST_F(Dashboard, RefreshWaitsOutItsCooldownAfterTheAcceptedClick) {
   EXPECT_EQ(text(w.rows[ETH].balance_text), "4.000000 ETH");
   w.refresh();  // a click on the disabled button would not even reach it
   EXPECT_EQ(wallet.prices1_calls, 1);
-  ASSERT_TRUE(gui.run_until([&] { return !w.button_disabled; }));
+  EXPECT_EQ(expire(gui, w, fast_timings().dashboard_cooldown_ms), 1) << "the dashboard's own cooldown";
   EXPECT_EQ(state(w.button_7), "normal");
   gui.click(w.button_7);
   gui.drain();
@@ -185,7 +185,7 @@ TEST_F(Dashboard, AFailedRefreshChangesNothingAndTheNextOneWorks) {
 
   wallet.fail_prices = false;
   wallet.fresh.ether = ether("3");
-  ASSERT_TRUE(gui.run_until([&] { return !w.button_disabled; }));
+  ASSERT_EQ(expire(gui, w, fast_timings().dashboard_cooldown_ms), 1);
   gui.click(w.button_7);
   gui.drain();
   EXPECT_EQ(text(w.rows[ETH].balance_text), "3.000000 ETH");
@@ -193,6 +193,7 @@ TEST_F(Dashboard, AFailedRefreshChangesNothingAndTheNextOneWorks) {
 
 TEST_F(Dashboard, ANewWalletEntryShowsTheStartUpPricesAgain) {
   wallet.balances.ether = ether("1");
+  start(short_timings());
   sign_in();
   wallet.fresh = {engine::PriceList(7, usd(5)), wallet.balances.tokens, usd(3000), ether("1")};
   dashboard().refresh();
@@ -201,7 +202,7 @@ TEST_F(Dashboard, ANewWalletEntryShowsTheStartUpPricesAgain) {
   screens::log_out(app());
   gui.settle();
   // The old dashboard's cooldown ends after it is gone; nothing may reach it.
-  gui.run_for(fast_timings().dashboard_cooldown_ms + 50);
+  gui.run_for(after_short_timers);
   sign_in();
   EXPECT_EQ(text(dashboard().rows[ETH].price_text), "2000.00 USD");
   EXPECT_EQ(state(dashboard().button_7), "normal");

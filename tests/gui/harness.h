@@ -1,7 +1,9 @@
 #pragma once
 // GUI tests run in-process on an Xvfb of their own process (support/private_display.h): a real Tk
 // interpreter, driven through Tcl the way a user would drive the window (events, clicks, typing), with the event loop run until what the
-// test waits for has happened. Timer lengths come from app::Timings, so tests pass short ones instead of sleeping.
+// test waits for has happened. Timer lengths come from app::Timings: tests hold the waits they check from both
+// sides far longer than any test runs and end them themselves (expire), so no test depends on how fast the
+// machine builds or draws.
 //
 //   Gui gui;                                              // interpreter on the test display
 //   AppUnderTest t(gui, {{CORVELLE_SCREEN(Window5)}, {}});  // shell + engine (temp data folder), one screen
@@ -9,10 +11,12 @@
 //   gui.type(s.entry_1, "alice");  gui.click(s.button_3);
 //   EXPECT_EQ(visible(gui, t.app), "Window6");
 //   gui.run_until([&] { return ...; });                  // waits on the event loop, never sleeps
+//   expire(gui, s, fast_timings().refresh_cooldown_ms);  // the screen's cooldown is over now
 //
 // Pointer and key events need mapped widgets: call t.app.show_window() before clicking.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -59,8 +63,9 @@ class Gui {
   // answer what was sent so far).
   void settle() { interp_->call("update"); }
 
-  // Runs the event loop, waiting for events, until done() or the time-out; returns done().
-  bool run_until(const std::function<bool()>& done, int timeout_ms = 5000) {
+  // Runs the event loop, waiting for events, until done() or the time-out; returns done(). The time-out only ends
+  // a test that would otherwise hang: a loaded machine under a sanitizer may take seconds for what waits here.
+  bool run_until(const std::function<bool()>& done, int timeout_ms = 60000) {
     if (done()) return true;
     tk::Owner guard(*interp_);
     bool timed_out = false;
@@ -131,16 +136,43 @@ class Gui {
   std::unique_ptr<tk::Interp> interp_;
 };
 
-// Short timer lengths for tests: tooltips after 20 ms, cooldowns and waits of 200 ms, and fee estimates started at
-// every change of a transfer form (gui.drain() waits for their answers).
+// Timer lengths for tests. The waits a test checks from both sides (the refresh cooldowns, the recovery-phrase
+// page's Continue) last far longer than any test runs, each kind with a length of its own so that a screen
+// that arms the wrong one fails; a test ends them with expire() once it has checked what holds meanwhile.
+// Tooltips show after 20 ms: tests only wait for them to show (one that checks a tip is not shown yet holds it).
+// Fee estimates start at every change of a transfer form (gui.drain() waits for their answers).
 inline app::Timings fast_timings() {
   app::Timings t;
   t.tooltip_delay_ms = 20;
-  t.dashboard_cooldown_ms = 200;
-  t.refresh_cooldown_ms = 200;
-  t.continue_delay_ms = 200;
+  t.dashboard_cooldown_ms = 30 * 60 * 1000;
+  t.refresh_cooldown_ms = 60 * 60 * 1000;
+  t.continue_delay_ms = 50 * 60 * 1000;
   t.estimate_delay_ms = 0;
   return t;
+}
+
+// Timings for tests of what happens when a timer's time comes after its screen is gone: every wait is a real
+// 50 ms. A test arms the timer, lets the screen go, then runs the event loop for longer (after_short_timers),
+// so the timer is due before that run ends however slow the machine is.
+inline app::Timings short_timings() {
+  app::Timings t;
+  t.tooltip_delay_ms = t.dashboard_cooldown_ms = t.refresh_cooldown_ms = t.continue_delay_ms = 50;
+  return t;
+}
+constexpr int after_short_timers = 200;
+
+// Whether an owner has a timer of this length waiting for its time.
+inline bool waits(const tk::Owner& owner, int milliseconds) {
+  const auto lengths = owner.waiting_timers();
+  return std::find(lengths.begin(), lengths.end(), milliseconds) != lengths.end();
+}
+
+// Runs now an owner's (a screen's, a tooltip's) waiting timers of this length, as though their time had come,
+// then lets the event loop handle what they set off. Answers how many ran.
+inline int expire(Gui& gui, tk::Owner& owner, int milliseconds) {
+  const int ran = owner.expire_timers(milliseconds);
+  gui.settle();
+  return ran;
 }
 
 // Stand-in artwork: a temporary folder that screens resolve "assets/<folder>/<file>" against while it lives,

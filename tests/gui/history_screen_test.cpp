@@ -259,7 +259,7 @@ TEST(HistoryScreen, RefreshReadsAnewThenRestsForTheCooldown) {
   const size_t after_refresh = t.explorer.request_count();
   h.refresh();
   EXPECT_EQ(t.explorer.request_count(), after_refresh);
-  EXPECT_TRUE(gui.run_until([&] { return !h.button_disabled; }));
+  EXPECT_EQ(expire(gui, h, fast_timings().refresh_cooldown_ms), 1);
   EXPECT_TRUE(enabled(h.button_6));
 
   // Then it reads again; a failing explorer empties the list down to the stripes.
@@ -291,7 +291,7 @@ TEST(HistoryScreen, ARefreshThatCannotReadTheUserEndsWithTheStripesAlone) {
   EXPECT_EQ(h.inner_canvas.call("find", "all").to_list().size(), 11u);
   EXPECT_TRUE(h.button_disabled) << "the cooldown was armed before the read";
   // The next refresh deletes the same ids again, harmlessly, and draws what it reads.
-  gui.run_until([&] { return !h.button_disabled; });
+  expire(gui, h, fast_timings().refresh_cooldown_ms);
   ASSERT_FALSE(h.button_disabled);
   t.engine.set_username(kUser);
   t.engine.set_password(kAlice.password);
@@ -304,13 +304,19 @@ TEST(HistoryScreen, ARefreshThatCannotReadTheUserEndsWithTheStripesAlone) {
 
 TEST(HistoryScreen, ACooldownStillRunningAtLogOutEndsQuietly) {
   Gui gui;
-  SignedIn t(gui);
+  SignedIn t(gui, kAlice, short_timings());
   t.enter("MainWindowH");
-  gui.click(t.history().button_6);
-  ASSERT_TRUE(t.history().button_disabled);
+  MainWindowH& h = t.history();
+  // Log out while the cooldown waits. A machine slow enough to let its 50 ms pass within the click gets
+  // another go once it is over.
+  for (int tries = 0; tries < 50 && !waits(h, short_timings().refresh_cooldown_ms); ++tries) {
+    ASSERT_TRUE(gui.run_until([&] { return !h.button_disabled; }));
+    gui.click(h.button_6);
+  }
+  ASSERT_TRUE(waits(h, short_timings().refresh_cooldown_ms));
   testing::internal::CaptureStderr();
-  gui.click(log_out_button(t.history()));
-  gui.run_for(fast_timings().refresh_cooldown_ms * 2);
+  gui.click(log_out_button(h));
+  gui.run_for(after_short_timers);
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
   EXPECT_EQ(t.visible(), "Window");
 }

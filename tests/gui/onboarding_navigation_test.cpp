@@ -93,9 +93,9 @@ TEST(OnboardingScreens, EveryButtonLeadsWhereItSays) {
     EXPECT_EQ(t.visible(), s.shows);
   }
 
-  // Continue on the phrase page (enabled by now), the check, the wallet-created page, the wallet.
+  // Continue on the phrase page once its wait is over, the check, the wallet-created page, the wallet.
   auto& phrase = t.screen<screens::Window11>("Window11");
-  ASSERT_TRUE(gui.run_until([&] { return phrase.button_1.cget("-state").str() == "normal"; }));
+  ASSERT_EQ(expire(gui, phrase, fast_timings().continue_delay_ms), 1);
   t.click_at(540, 586);
   EXPECT_EQ(t.visible(), "Window12");
   auto& check = t.screen<screens::Window12>("Window12");
@@ -152,25 +152,39 @@ TEST(OnboardingScreens, TheExitLinkClosesTheWindow) {
   EXPECT_FALSE(gui.interp().has_main_window());
 }
 
-// The phrase page's Continue waits the injected length from the page's construction, then stays enabled.
+// The phrase page's Continue waits the injected length from the page's construction, then stays enabled. The
+// wait is held far longer than building the screens can take, and the test ends it itself; a short one ends by
+// the clock.
 TEST(OnboardingScreens, ContinueOnThePhrasePageWaitsItsTime) {
   Gui gui;
-  app::Timings timings = fast_timings();
-  timings.continue_delay_ms = 1500;
-  const auto built = std::chrono::steady_clock::now();
+  const app::Timings timings = fast_timings();
   Onboarding t(gui, SignedIn::opens, timings);
   auto& page = t.screen<screens::Window11>("Window11");
   t.app.show_frame("Window11");
+  EXPECT_EQ(page.waiting_timers(), std::vector<int>{timings.continue_delay_ms});
   EXPECT_EQ(page.button_1.cget("-state").str(), "disabled");
   EXPECT_EQ(Onboarding::shows(page, page.button_1), "button_1.png");
   t.click_at(540, 586);
   EXPECT_EQ(t.visible(), "Window11") << "a click before the wait is over does nothing";
 
-  ASSERT_TRUE(gui.run_until([&] { return page.button_1.cget("-state").str() == "normal"; }, 5000));
-  EXPECT_GE(std::chrono::steady_clock::now() - built, std::chrono::milliseconds(1500));
+  EXPECT_EQ(expire(gui, page, timings.continue_delay_ms), 1);
+  EXPECT_EQ(page.button_1.cget("-state").str(), "normal");
   EXPECT_EQ(Onboarding::shows(page, page.button_1), "button_4.png");
+  EXPECT_TRUE(page.waiting_timers().empty());
   t.click_at(540, 586);
   EXPECT_EQ(t.visible(), "Window12");
+}
+
+TEST(OnboardingScreens, ContinueOnThePhrasePageEndsItsWaitByTheClock) {
+  Gui gui;
+  app::Timings timings = fast_timings();
+  timings.continue_delay_ms = 100;
+  const auto built = std::chrono::steady_clock::now();
+  Onboarding t(gui, SignedIn::opens, timings);
+  auto& page = t.screen<screens::Window11>("Window11");
+  ASSERT_TRUE(gui.run_until([&] { return page.button_1.cget("-state").str() == "normal"; }));
+  EXPECT_GE(std::chrono::steady_clock::now() - built, std::chrono::milliseconds(timings.continue_delay_ms));
+  EXPECT_EQ(Onboarding::shows(page, page.button_1), "button_4.png");
 }
 
 }  // namespace

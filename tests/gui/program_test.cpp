@@ -25,6 +25,10 @@ extern char** environ;
 namespace corvelle::test {
 namespace {
 
+// How long a wait for the program or the X server may last before the test gives up: only a hung run gets that
+// far, however slow a loaded machine with a sanitizer build starts a process.
+constexpr int kHangGuardMs = 120000;
+
 using Clock = std::chrono::steady_clock;
 
 int ms_left(Clock::time_point deadline) {
@@ -53,7 +57,7 @@ class OwnDisplay {
     std::string number;
     char c;
     pollfd p{fds[0], POLLIN, 0};
-    while (poll(&p, 1, 10000) > 0 && read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+    while (poll(&p, 1, kHangGuardMs) > 0 && read(fds[0], &c, 1) == 1 && c != '\n') number += c;
     close(fds[0]);
     if (number.empty()) throw std::runtime_error("Xvfb gave no display number");
     name_ = ":" + number;
@@ -165,7 +169,7 @@ TEST(Program, AStartUpThatFailsEndsWithStatusOneAndNoWindow) {
     auto settings = dir / "settings.json";
     if (c.settings) write(settings, *c.settings);
     Started r = start(dir, x.name(), settings);
-    EXPECT_EQ(wait_exit(r.pid, 20000), 1);
+    EXPECT_EQ(wait_exit(r.pid, kHangGuardMs), 1);
     XSync(x.dpy(), False);
     EXPECT_FALSE(x.next_mapped(Clock::now())) << "a window was mapped";
     std::string err = read_text(r.err);
@@ -180,7 +184,7 @@ TEST(Program, ClosingTheWindowEndsWithStatusZero) {
   TempDir dir;
   write(dir / "settings.json", settings_json());
   Started r = start(dir, x.name(), dir / "settings.json");
-  auto deadline = Clock::now() + std::chrono::seconds(20);
+  auto deadline = Clock::now() + std::chrono::milliseconds(kHangGuardMs);
   std::optional<Window> w;
   std::string title;
   while ((w = x.next_mapped(deadline))) {
@@ -208,7 +212,7 @@ TEST(Program, ClosingTheWindowEndsWithStatusZero) {
   e.xclient.data.l[1] = CurrentTime;
   XSendEvent(x.dpy(), *w, False, NoEventMask, &e);
   XFlush(x.dpy());
-  EXPECT_EQ(wait_exit(r.pid, 20000), 0) << read_text(r.err);
+  EXPECT_EQ(wait_exit(r.pid, kHangGuardMs), 0) << read_text(r.err);
   // The engine was set up in the working directory before the window showed.
   EXPECT_TRUE(std::filesystem::exists(dir / "encryption_key.key"));
 }
@@ -221,7 +225,7 @@ TEST(Program, TheHelpPageOpenerGetsTheAddressAsOneArgument) {
   std::filesystem::permissions(script, std::filesystem::perms::owner_all);
   const std::string url = "https://example.org/help?a=1&b=$(touch " + (dir / "ran").string() + ");x 'y' \"z\"|w";
   pid_t pid = app::start_program({script.string(), url});
-  EXPECT_EQ(wait_exit(pid, 10000), 0);
+  EXPECT_EQ(wait_exit(pid, kHangGuardMs), 0);
   EXPECT_EQ(read_text(out), "1\n" + url + "\n");
   EXPECT_FALSE(std::filesystem::exists(dir / "ran"));
   EXPECT_FALSE(app::open_url(url, (dir / "no-such-opener").string()));

@@ -156,8 +156,10 @@ TEST(SecretMemory, NoCopyOfTheKeyOrPhraseOutlivesASignedInSession) {
   sign_in.entry_1.set("alice");
   sign_in.entry_2.set("Secret123");
   gui.click(sign_in.button_4);
+  // The entry reads on a worker, then builds the signed-in screens one per pass of the event loop.
+  ASSERT_TRUE(gui.run_until([&] { return app.frame("MainWindowSet2") != nullptr; }, 120000))
+      << "the wallet did not open";
   gui.drain();
-  ASSERT_NE(app.frame("MainWindowSet2"), nullptr) << "the wallet did not open";
   // Each read decrypts and parses the whole store again.
   for (int i = 0; i < 12; ++i) EXPECT_EQ(engine.get_log_user_address().size(), 42u);
   // While signed in the secrets screen holds both (the scan sees live copies, too).
@@ -165,6 +167,7 @@ TEST(SecretMemory, NoCopyOfTheKeyOrPhraseOutlivesASignedInSession) {
 
   screens::log_out(app);
   gui.drain();
+  gui.settle();
   ASSERT_EQ(app.frame("MainWindowSet2"), nullptr);
   for (const auto& s : secrets) EXPECT_EQ(copies_in_memory(s), 0) << s.name << " after the log-out";
 }

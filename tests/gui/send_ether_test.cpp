@@ -324,7 +324,7 @@ TEST_F(EtherForm, RefreshEmptiesTheFormAndReadsPriceAndBalanceUnderACooldown) {
   EXPECT_TRUE(w.on_validate_input("0.5"));
   EXPECT_EQ(tooltip_text(w.button_11), "Refresh available balance");
 
-  ASSERT_TRUE(gui.run_until([&] { return !w.button_disabled; }));
+  ASSERT_EQ(expire(gui, w, fast_timings().refresh_cooldown_ms), 1);
   wallet.current_ether_price = engine::Price::none();
   testing::internal::CaptureStdout();
   click(w.button_11);
@@ -332,7 +332,7 @@ TEST_F(EtherForm, RefreshEmptiesTheFormAndReadsPriceAndBalanceUnderACooldown) {
   EXPECT_EQ(text(w.eth_balance_text), "0.500000 ETH ~ N/A USD");
 
   // A balance that cannot be read: the form is emptied, the old balance stays, the cooldown runs.
-  ASSERT_TRUE(gui.run_until([&] { return !w.button_disabled; }));
+  ASSERT_EQ(expire(gui, w, fast_timings().refresh_cooldown_ms), 1);
   type(w.entry_1, "0.05");
   wallet.fail_ether_balance = true;
   testing::internal::CaptureStderr();

@@ -233,7 +233,7 @@ TEST_F(TokenForm, RefreshReadsTheChosenTokenUnderACooldown) {
   wallet.token_balances[kUsdc] = token("30", 6);
   w.refresh();
   EXPECT_EQ(text(w.available), "20.0") << "not during the cooldown";
-  ASSERT_TRUE(gui.run_until([&] { return !w.button_disabled; }));
+  ASSERT_EQ(expire(gui, w, fast_timings().refresh_cooldown_ms), 1);
   click(w.button_11);
   EXPECT_EQ(text(w.available), "30.0");
 }

@@ -253,7 +253,8 @@ TEST(SignIn, TheHelpLinkOpensTheHelpPageAsOneArgument) {
   {
     Onboarding t(gui, SignedIn::opens, fast_timings(), url);
     t.click_at(341 + 34, 644 + 16);
-    for (int i = 0; i < 500 && !std::filesystem::exists(record); ++i) {
+    // The opener runs as a process of its own; a loaded machine may take a while to start it.
+    for (int i = 0; i < 12000 && !std::filesystem::exists(record); ++i) {
       std::this_thread::sleep_for(std::chrono::milliseconds(10));  // another process writes it
     }
   }

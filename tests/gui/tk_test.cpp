@@ -175,6 +175,38 @@ TEST(TkLayer, TimersFireOnceAndNeverAfterTheirOwnerIsGone) {
   EXPECT_EQ(runs, 10);
 }
 
+// The hook tests use instead of waiting on the clock: an owner's waiting timers by length, soonest first, and
+// ending those of one length at once.
+TEST(TkLayer, ATestCanEndAnOwnersTimersOfOneLength) {
+  Gui gui;
+  std::vector<std::string> ran;
+  auto owner = std::make_unique<tk::Owner>(gui.interp());
+  tk::Timer cooldown(*owner), other(*owner);
+  cooldown.start(3600000, [&] { ran.push_back("cooldown"); });
+  other.start(1800000, [&] { ran.push_back("other"); });
+  owner->after(3600000, [&] { ran.push_back("after"); });
+  owner->when_idle([&] { ran.push_back("idle"); });
+  EXPECT_EQ(owner->waiting_timers(), (std::vector<int>{1800000, 3600000, 3600000})) << "idle calls are no timers";
+
+  EXPECT_EQ(owner->expire_timers(3600000), 2);
+  EXPECT_EQ(ran, (std::vector<std::string>{"cooldown", "after"})) << "in the order they were due";
+  EXPECT_FALSE(cooldown.pending());
+  EXPECT_TRUE(other.pending());
+  EXPECT_EQ(owner->expire_timers(3600000), 0) << "each runs once";
+  EXPECT_EQ(owner->waiting_timers(), std::vector<int>{1800000});
+
+  // A timer that releases its owner ends the run: nothing of the owner is touched after it.
+  cooldown.start(10, [&] {
+    ran.push_back("release");
+    owner->release();
+  });
+  other.start(10, [&] { ran.push_back("too late"); });
+  EXPECT_EQ(owner->expire_timers(10), 1);
+  EXPECT_EQ(ran.back(), "release");
+  gui.run_for(40);
+  EXPECT_EQ(ran.back(), "release");
+}
+
 TEST(TkLayer, AHandlerMayDestroyItsOwnOwner) {
   Gui gui;
   // Log-out destroys the screen whose button runs it; the same for a timer that ends its owner.

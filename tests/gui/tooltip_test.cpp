@@ -39,10 +39,14 @@ struct Anchor {
 TEST(Tooltip, ShowsAfterTheDelayJustBelowTheAnchorAsOneLabel) {
   Gui gui;
   Anchor a(gui);
-  app::LabelHovertip tip(a.button, "Type your password", 30);
+  // The delay is held far longer than the test runs; the test ends it itself.
+  const int delay = 10 * 60 * 1000;
+  app::LabelHovertip tip(a.button, "Type your password", delay);
   gui.enter(a.button);
   gui.settle();
   EXPECT_TRUE(tip_windows(gui, a.button).empty()) << "not before the delay";
+  EXPECT_EQ(tip.waiting_timers(), std::vector<int>{delay});
+  ASSERT_EQ(expire(gui, tip, delay), 1);
   ASSERT_TRUE(gui.run_until([&] { return tip.tipwindow() && tip.tipwindow().is_mapped(); }));
 
   tk::Toplevel w = tip.tipwindow();
@@ -98,6 +102,7 @@ TEST(Tooltip, LeavingOrPressingTakesItAwayAndTheButtonStillActs) {
     app::LabelHovertip pending(b.button, "tip", 20);
     gui.enter(b.button);
     c.act(gui, b.button);
+    EXPECT_TRUE(pending.waiting_timers().empty());
     gui.run_for(80);
     EXPECT_TRUE(tip_windows(gui, b.button).empty());
     gui.leave(b.button);

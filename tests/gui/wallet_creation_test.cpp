@@ -2,7 +2,10 @@
 // wallet-created page, and what a saved registration leaves for the next one in the same run.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
+
+#include <nlohmann/json.hpp>
 
 #include "gui/onboarding.h"
 #include "screens/onboarding/window11.h"
@@ -15,7 +18,9 @@
 namespace corvelle::test {
 namespace {
 
-std::vector<std::string> split(std::string_view phrase) { return plain(engine::Engine::split_mnemonic(phrase)); }
+std::vector<std::string> split(std::string_view phrase) {
+  return plain(engine::Engine::split_mnemonic(phrase));
+}
 
 // The words asked back by the check: the 4th, 7th, 9th and 12th.
 std::vector<std::string> asked(const std::string& phrase) {
@@ -254,6 +259,39 @@ TEST(RestoreScreen, ARestoredWalletIsSavedBeforeTheWalletCreatedPageShows) {
   EXPECT_EQ(r.t.engine.get_log_user_address(), kKnownAddress);
 }
 
+// A phrase of another word list, typed one word per cell in its composed spelling, restores its wallet: the
+// screen hands over the cells joined by single blanks, and that text is what the profile keeps.
+TEST(RestoreScreen, PhrasesOfOtherWordListsRestoreTheirWallet) {
+  const auto vectors = nlohmann::json::parse(read_text(fixture("bip39-languages.json")));
+  Gui gui;
+  Restore r(gui);
+  // One registration after another in the same run, each restoring a phrase of another list.
+  for (const std::string language : {"japanese", "korean", "chinese_traditional"}) {
+    SCOPED_TRACE(language);
+    const auto c = std::find_if(vectors.begin(), vectors.end(), [&](const nlohmann::json& v) {
+      return v["language"] == language && split(v["phrase"].get<std::string>()).size() == 12;
+    });
+    ASSERT_NE(c, vectors.end());
+    const auto words = split((*c)["phrase"].get<std::string>());
+    std::string joined;
+    for (const auto& w : words) joined += (joined.empty() ? "" : " ") + w;
+
+    register_name_and_password(r.t, language, "Grace1234");
+    r.t.app.show_frame("Window8");
+    r.fill(words);
+    ASSERT_EQ(r.recover_button(), "active button_2.png");
+    r.w.button_1.invoke();
+    EXPECT_EQ(r.t.visible(), "Window13");
+    const auto users = r.t.engine.load_user_data();
+    const auto* saved = users.find(language);
+    ASSERT_NE(saved, nullptr);
+    EXPECT_TRUE(saved->mnemonic == joined) << "the cells joined by single blanks";
+    EXPECT_EQ(saved->address, (*c)["address"].get<std::string>());
+  }
+}
+
+// The screen stays after an accepted phrase whose save failed (it saves before it moves on): the error picture,
+// which says the words are not a valid phrase, is taken away there, since the words were right.
 TEST(RestoreScreen, AFailedSaveStaysWithAMessage) {
   Gui gui;
   Restore r(gui);
@@ -270,6 +308,11 @@ TEST(RestoreScreen, AFailedSaveStaysWithAMessage) {
   EXPECT_EQ(r.recover_button(), "active button_2.png");
   EXPECT_EQ(read_text(r.t.data / "user_data.json"), "not a token");
   EXPECT_FALSE(r.w.image_19.has_value()) << "the words were right: no picture says they are not";
+  // Words refused after that bring the picture back.
+  r.fill(std::vector<std::string>(12, "zoo"));
+  r.w.button_1.invoke();
+  EXPECT_TRUE(r.w.image_19.has_value());
+  EXPECT_EQ(r.w.error_text.text(), "");
 }
 
 // ---- Wallet-created page --------------------------------------------------------------------------------

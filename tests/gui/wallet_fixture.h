@@ -224,8 +224,10 @@ class WalletTest : public testing::Test {
     screens::set_quote_clock(nullptr);
   }
 
-  // Starts the shell (onboarding stand-ins only) and shows its window.
-  app::MainApplication& start() {
+  // Starts the shell (onboarding stand-ins only) and shows its window, with the fixture's `timings` unless the
+  // test gives others.
+  app::MainApplication& start(std::optional<app::Timings> with = std::nullopt) {
+    if (with) timings = *with;
     t = std::make_unique<AppUnderTest>(gui, wallet_registry(), timings);
     t->app.show_window();
     return t->app;

@@ -104,7 +104,7 @@ TEST_F(WalletNavigation, LogOutFromEveryScreenLeavesOnlyTheTokenFormAlive) {
   auto expected = kOnboardingKeys;
   expected.push_back("MainWindowSend1");
   std::sort(expected.begin(), expected.end());
-  start();
+  start(short_timings());
   for (const char* from : {"MainWindow", "MainWindowSend", "MainWindowSend1", "MainWindowSend2", "MainWindowSend3"}) {
     SCOPED_TRACE(from);
     sign_in();
@@ -119,7 +119,7 @@ TEST_F(WalletNavigation, LogOutFromEveryScreenLeavesOnlyTheTokenFormAlive) {
     EXPECT_EQ(keys(), expected);
     EXPECT_EQ(visible(), "Window");
   }
-  gui.run_for(fast_timings().refresh_cooldown_ms + 50);
+  gui.run_for(after_short_timers);
   sign_in();
   EXPECT_FALSE(dashboard().button_disabled);
   EXPECT_FALSE(ether_form().button_disabled);

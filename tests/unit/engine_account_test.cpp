@@ -3,6 +3,8 @@
 
 #include <set>
 
+#include <nlohmann/json.hpp>
+
 #include "crypto/bip39.h"
 #include "engine/engine.h"
 #include "support/paths.h"
@@ -56,6 +58,23 @@ TEST_F(Account, RestoreOfAKnownPhraseGivesItsKeyAndAddress) {
   EXPECT_EQ(engine.set_new_user().find("restorer")->private_key, kAbandonKey);
 }
 
+// A phrase of any of the nine lists restores its wallet; the composed and the decomposed spelling of a phrase
+// are one wallet, and the pending phrase is the text exactly as given.
+TEST_F(Account, PhrasesOfEveryWordListRestoreTheirWallet) {
+  const auto cases = nlohmann::json::parse(test::read_text(test::fixture("bip39-languages.json")));
+  for (const auto& c : cases) {
+    for (const std::string& phrase : {c["phrase"].get<std::string>(), c["phrase_nfkd"].get<std::string>()}) {
+      SCOPED_TRACE(c["language"].get<std::string>() + ": " + phrase);
+      ASSERT_TRUE(engine.get_account_eth(phrase));
+      EXPECT_EQ(engine.get_mnemonic(), phrase);
+      EXPECT_EQ(engine.get_address(), c["address"].get<std::string>());
+      engine.set_username("restorer");
+      engine.set_password("pw");
+      EXPECT_EQ(engine.set_new_user().find("restorer")->private_key, c["private_key"].get<std::string>());
+    }
+  }
+}
+
 TEST_F(Account, RefusedPhrasesLeaveThePendingWalletWhole) {
   engine.create_eth();
   const auto phrase = *engine.get_mnemonic();
@@ -84,6 +103,10 @@ TEST(SplitMnemonic, SplitsAtEveryRunOfWhiteSpace) {
       {" one\ttwo\n ", {"one", "two"}},
       {"", {}},
       {"   ", {}},
+      {"\u3080\u3051\u308b\u3000\u3068\u3046\u3057", {"\u3080\u3051\u308b", "\u3068\u3046\u3057"}},
+      {"jam\u00f3n\u00a0\u2003 \u00e1lbum\u2028", {"jam\u00f3n", "\u00e1lbum"}},
+      {"\u3000one\u3000", {"one"}},
+      {"caf\xff two", {"caf\xff", "two"}},  // not UTF-8: kept in its word
   };
   for (const auto& [text, words] : cases) EXPECT_EQ(test::plain(Engine::split_mnemonic(text)), words) << '"' << text << '"';
 }

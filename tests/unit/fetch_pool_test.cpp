@@ -90,7 +90,7 @@ TEST(FetchPool, FailureReachesTheCallerOnlyAfterEveryTaskEnded) {
 }
 
 TEST(FetchPool, NeverRunsMoreTasksAtOnceThanItsSizeAndFinishesThemAll) {
-  std::atomic<int> running{0}, peak{0}, done{0};
+  std::atomic<int> running{0}, peak{0}, done{0}, started{0};
   {
     FetchPool pool(5);
     std::vector<int> items(17);
@@ -99,6 +99,12 @@ TEST(FetchPool, NeverRunsMoreTasksAtOnceThanItsSizeAndFinishesThemAll) {
           const int now = ++running;
           int seen = peak.load();
           while (now > seen && !peak.compare_exchange_weak(seen, now)) {}
+          // The first task waits for a second one to run beside it (however slowly the machine starts threads;
+          // the bound only ends a pool that never runs two).
+          if (started++ == 0) {
+            const auto give_up = std::chrono::steady_clock::now() + 60s;
+            while (peak.load() < 2 && std::chrono::steady_clock::now() < give_up) std::this_thread::sleep_for(1ms);
+          }
           std::this_thread::sleep_for(5ms);
           --running;
           return ++done;

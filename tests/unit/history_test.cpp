@@ -40,9 +40,12 @@ struct Fetched {
   std::vector<LoopbackRequest> requests;
 };
 
-Fetched fetch(const LoopbackReply& reply, bool ether, std::chrono::milliseconds timeout = 200ms) {
+Fetched fetch(const LoopbackReply& reply, bool ether,
+              std::chrono::milliseconds timeout = net::HttpClient::default_timeout) {
   LoopbackServer explorer([&](const LoopbackRequest&) { return reply; });
-  net::HttpClient http(timeout);
+  // A short time-out only where the reply never comes in time; every other reply may take as long as a loaded
+  // machine needs.
+  net::HttpClient http(reply.delay > 0ms ? 200ms : timeout);
   std::ostringstream out;
   Explorer ex(http, explorer.url(), key, out);
   Fetched f;
@@ -161,7 +164,7 @@ TEST(Explorer, FailuresAddNoRowsAndSayErrorOnlyWhereTheyShould) {
       {"truncated", {200, R"({"status":"1","result":[{"timeSt)"}, true},
       {"not an object", {200, "[]"}, true},
       {"reset", {200, "", "", 0ms, LoopbackReply::Action::reset}, true},
-      {"slower than the time-out", {200, R"({"result":[]})", "application/json", 2s}, true},
+      {"slower than the time-out", {200, R"({"result":[]})", "application/json", 10min}, true},
   };
   for (const auto& c : cases) {
     for (bool ether : {true, false}) {

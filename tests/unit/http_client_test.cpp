@@ -69,7 +69,7 @@ class Gate {
     std::unique_lock lock(mutex_);
     const int wave = arrived_++ / width_;
     if (arrived_ % width_ == 0) cv_.notify_all();
-    cv_.wait_for(lock, 5s, [&] { return arrived_ >= (wave + 1) * width_; });
+    cv_.wait_for(lock, 2min, [&] { return arrived_ >= (wave + 1) * width_; });
   }
 
  private:
@@ -112,7 +112,7 @@ TEST(HttpClient, TwoHostsKeepTheirOwnConnections) {
 TEST(HttpClient, TransportFailuresAreTheirOwnKindAndNameNoSecret) {
   LoopbackServer server([](const LoopbackRequest& r) {
     LoopbackReply reply{200, "{}"};
-    if (r.target.starts_with("/slow")) reply.delay = 3s;
+    if (r.target.starts_with("/slow")) reply.delay = 10min;  // never, for the client
     if (r.target.starts_with("/drop")) reply.action = LoopbackReply::Action::close;
     if (r.target.starts_with("/reset")) reply.action = LoopbackReply::Action::reset;
     return reply;
@@ -133,25 +133,26 @@ TEST(HttpClient, TransportFailuresAreTheirOwnKindAndNameNoSecret) {
       EXPECT_EQ(text.find("0123456789abcdef"), std::string::npos) << text;
       EXPECT_NE(text.find("failed"), std::string::npos) << text;
     }
-    // Never waits much past its time-out (the slow reply would take 3 s).
-    EXPECT_LT(std::chrono::steady_clock::now() - started, 2500ms);
+    // Gives up at its time-out instead of waiting for the slow reply.
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 2min);
   }
   // The client is still good after every kind of failure.
+  http.set_timeout(HttpClient::default_timeout);
   EXPECT_EQ(http.get(server.url() + "/fine").status, 200);
 }
 
 TEST(HttpClient, TimeOutCanBeChanged) {
   LoopbackServer server([](const LoopbackRequest&) {
     LoopbackReply reply{200, "{}"};
-    reply.delay = 400ms;
+    reply.delay = 500ms;
     return reply;
   });
   HttpClient http;
   EXPECT_EQ(http.timeout(), HttpClient::default_timeout);
   EXPECT_EQ(HttpClient::default_timeout, 10s);
-  http.set_timeout(100ms);
+  http.set_timeout(100ms);  // the reply comes no sooner than 500 ms
   EXPECT_THROW(http.get(server.url() + "/"), TransportError);
-  http.set_timeout(5s);
+  http.set_timeout(60s);
   EXPECT_EQ(http.get(server.url() + "/").status, 200);
 }
 

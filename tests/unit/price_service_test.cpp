@@ -75,12 +75,14 @@ TEST(PriceService, TokenPriceReplies) {
       {"list", {200, "[]"}, na},
       {"dropped connection", {200, "", "", 0ms, LoopbackReply::Action::close}, na},
       {"reset connection", {200, "", "", 0ms, LoopbackReply::Action::reset}, na},
-      {"slower than the time-out", {200, price_body("1"), "application/json", 2s}, na},
+      {"slower than the time-out", {200, price_body("1"), "application/json", 10min}, na},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     LoopbackServer service([&](const LoopbackRequest&) { return c.reply; });
-    net::HttpClient http(200ms);
+    // A short time-out only where the reply never comes in time; every other reply may take as long as a
+    // loaded machine needs.
+    net::HttpClient http(c.reply.delay > 0ms ? 200ms : net::HttpClient::default_timeout);
     EXPECT_EQ(PriceService(http, service.url(), key).token_price(usdc), c.price);
   }
   net::HttpClient http;
@@ -106,12 +108,14 @@ TEST(PriceService, EtherPriceReplies) {
       {"html", {200, "<html>error</html>", "text/html"}, na},
       {"truncated", {200, R"({"ethereum":{"us)"}, na},
       {"reset connection", {200, "", "", 0ms, LoopbackReply::Action::reset}, na},
-      {"slower than the time-out", {200, R"({"ethereum":{"usd":1}})", "application/json", 2s}, na},
+      {"slower than the time-out", {200, R"({"ethereum":{"usd":1}})", "application/json", 10min}, na},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     LoopbackServer service([&](const LoopbackRequest&) { return c.reply; });
-    net::HttpClient http(200ms);
+    // A short time-out only where the reply never comes in time; every other reply may take as long as a
+    // loaded machine needs.
+    net::HttpClient http(c.reply.delay > 0ms ? 200ms : net::HttpClient::default_timeout);
     EXPECT_EQ(PriceService(http, service.url(), key).ether_price(), c.price);
   }
   net::HttpClient http;

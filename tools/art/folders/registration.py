@@ -30,7 +30,7 @@ FOLDERS = {
     "build1_frame5": {  # password and strength meter
         **pieces(691),
         "image_5.png": hero("lock", HERO),
-        "image_6.png": subtitle("Use 8 or more characters with a capital letter and a digit"),
+        "image_6.png": subtitle("Use 8 or more characters; a digit or a capital letter helps"),
         "image_7.png": field_frame(FIELD_W, FIELD_H),
         "entry_1.png": entry_bg(294, 54),
         "button_1.png": icon_button("info", INFO),
