@@ -131,6 +131,67 @@ TEST_F(TokenForm, AChoiceShowsTheTokenAndReadsBothBalances) {
   EXPECT_FALSE(send_enabled(w));
 }
 
+TEST_F(TokenForm, AChoiceReadsOffTheEventLoopAndTheLatestChoiceWins) {
+  wallet.token_balances[kUsdt] = token("1.5", 6);
+  wallet.token_balances[kUsdtSecond] = token("2.25", 6);
+  wallet.token_balances[kWbtc] = token("0.12345678", 8);
+  MainWindowSend1& w = open_form();
+  type(w.entry_1, "1");
+  type(w.entry_2, kAlice);
+  ASSERT_TRUE(send_enabled(w));
+  const int estimates = wallet.estimates;
+
+  // WBTC's balance read is held in flight: the form changes at once, the balance when the answer comes.
+  wallet.hold_token_reads(kWbtc);
+  wallet.balances.ether = ether("2");
+  w.dropdown.set("Wrapped BTC (WBTC)");
+  gui.event(w.dropdown, "<<ComboboxSelected>>");
+  gui.settle();
+  EXPECT_EQ(icon(w), w.images.at("image_12.png").name());
+  EXPECT_EQ(w.entry_1.get(), "");
+  EXPECT_EQ(w.entry_2.get(), "");
+  EXPECT_EQ(message(w), "");
+  EXPECT_EQ(text(w.available), "12.5") << "the balance text changes when the answer arrives";
+  EXPECT_FALSE(send_enabled(w));
+  EXPECT_GT(tk::background_jobs_in_flight(), 0u);
+
+  // The window keeps handling events meanwhile. Nothing but zeros can be typed, and even a pasted amount
+  // starts no estimate and no press sends for a token whose balance and decimals are not known yet.
+  gui.type(w.entry_2, kAlice);
+  gui.type(w.entry_1, "0");
+  gui.settle();
+  EXPECT_EQ(w.address(), std::optional<std::string>(kAlice)) << "typed and judged";
+  EXPECT_EQ(w.entry_1.get(), "0");
+  EXPECT_FALSE(w.on_validate_input("0.1"));
+  w.entry_1.set("1");
+  w.check();
+  w.send_erc20_token();
+  gui.settle();
+  EXPECT_FALSE(send_enabled(w));
+  EXPECT_EQ(wallet.estimates, estimates);
+  EXPECT_EQ(wallet.presses, 0);
+
+  // A second choice made meanwhile wins: the held WBTC answer, when it comes, is dropped.
+  w.dropdown.set("Tether (USDT)");
+  gui.event(w.dropdown, "<<ComboboxSelected>>");
+  ASSERT_TRUE(gui.run_until([&] { return text(w.available) == "3.75"; }));
+  EXPECT_EQ(icon(w), w.images.at("image_14.png").name());
+  EXPECT_EQ(w.eth_balance, ether("2"));
+  wallet.balances.ether = ether("3");
+  wallet.release_token_reads();
+  gui.drain();
+  EXPECT_EQ(text(w.available), "3.75");
+  EXPECT_EQ(w.eth_balance, ether("2"));
+  EXPECT_TRUE(w.on_validate_input("3.75"));
+  EXPECT_FALSE(w.on_validate_input("0.0000001")) << "USDT's decimals, not WBTC's";
+  EXPECT_EQ(w.entry_1.get(), "");
+  EXPECT_FALSE(send_enabled(w));
+  type(w.entry_2, kAlice);
+  type(w.entry_1, "1");
+  EXPECT_TRUE(send_enabled(w));
+  EXPECT_EQ(wallet.estimated.back(), (Transfer{kAlice, "1", kUsdt, 0}));
+}
+
 TEST_F(TokenForm, TheFeeIsEstimatedForTheTokenShownAndMustBeCoveredByEther) {
   wallet.token_balances[kUsdt] = token("100", 6);
   wallet.current_ether_price = usd(3700);

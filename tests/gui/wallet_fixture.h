@@ -10,6 +10,7 @@
 #include <functional>
 #include <map>
 #include <mutex>
+#include <set>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -120,6 +121,19 @@ class ScriptedEngine : public screens::WalletEngine {
     released_.notify_all();
   }
 
+  // Balance reads of one token contract wait while held (a test chooses a token while its read is in flight).
+  void hold_token_reads(const std::string& contract) {
+    std::lock_guard g(mutex_);
+    held_reads_.insert(contract);
+  }
+  void release_token_reads() {
+    {
+      std::lock_guard g(mutex_);
+      held_reads_.clear();
+    }
+    released_.notify_all();
+  }
+
   engine::Balances get_all() override {
     if (fail_balances) throw std::runtime_error("node unreachable");
     return balances;
@@ -144,6 +158,8 @@ class ScriptedEngine : public screens::WalletEngine {
     return current_ether_price;
   }
   engine::TokenBalance get_balance_erc20(const std::string& contract) override {
+    std::unique_lock g(mutex_);
+    released_.wait(g, [&] { return !held_reads_.contains(contract); });
     auto it = token_balances.find(contract);
     return it == token_balances.end() ? unread() : it->second;
   }
@@ -180,6 +196,7 @@ class ScriptedEngine : public screens::WalletEngine {
   std::mutex mutex_;
   std::condition_variable released_;
   bool held_ = false;
+  std::set<std::string> held_reads_;
 };
 
 // A plain screen with a canvas, for the keys the wallet screens raise but do not test.
@@ -218,6 +235,7 @@ class WalletTest : public testing::Test {
   ~WalletTest() override {
     // Reads and transfers still under way use the scripted engine: let them end first.
     wallet.release_transfers();
+    wallet.release_token_reads();
     gui.drain();
     t.reset();
     screens::install_wallet_engine(nullptr);

@@ -52,6 +52,13 @@ engine::TokenBalance add(const engine::TokenBalance& a, const engine::TokenBalan
   return engine::TokenBalance{true, scaled(a) + scaled(b), d};
 }
 
+// The balance of one token, summed over the contracts that hold it (on a worker).
+engine::TokenBalance token_total(WalletEngine& wallet, const std::vector<std::string>& contracts) {
+  engine::TokenBalance total;
+  for (const std::string& contract : contracts) total = add(total, wallet.get_balance_erc20(contract));
+  return total;
+}
+
 // The balance as the number itself, in its shortest form; a balance that could not be read shows 0.
 std::string balance_text(const engine::TokenBalance& b) { return b.read ? shortest(b.whole()) : "0"; }
 
@@ -157,22 +164,10 @@ void MainWindowSend1::style_selector() {
            Obj::list({"Combobox.field", "-sticky", "nsew", "-children", children}));
 }
 
-void MainWindowSend1::read_token_balance(const std::string& token) {
-  engine::TokenBalance total;
-  try {
-    for (const std::string& contract : choices().at(token).contracts) {
-      total = add(total, engine_->get_balance_erc20(contract));
-    }
-  } catch (const std::exception&) {
-    total = {};
-  }
-  erc20_token_balance = total;
-  available.set_text(balance_text(erc20_token_balance));
-}
-
 AssetRules MainWindowSend1::asset() const {
-  return AssetRules{tokens().at(dropdown.get()), erc20_token_balance.decimals, erc20_token_balance.read,
-                    eth_balance.wei, false};
+  // While the chosen token's balance is read, its decimals are unknown and nothing can be sent.
+  return AssetRules{tokens().at(dropdown.get()), erc20_token_balance.decimals,
+                    erc20_token_balance.read && !choosing_, eth_balance.wei, false};
 }
 
 bool MainWindowSend1::on_validate_input(const std::string& P) const {
@@ -209,10 +204,52 @@ void MainWindowSend1::on_combobox_select() {
   estimated_gas_text.set_text("");
   flow_->forget_quote();
   image_14.set_image(images.at(choices().at(token).icon));
-  read_token_balance(token);
+  // Until the new token's balance and decimals arrive, nothing but zeros can be typed and Send stays off.
+  erc20_token_balance = {};
+  flow_->disable_send();
+  read_choice(token, false);
   button_11.set_state("normal");
   button_disabled = false;
-  eth_balance = engine_->get_balance();
+}
+
+void MainWindowSend1::read_choice(const std::string& token, bool then_reset) {
+  struct Read {
+    engine::TokenBalance token;
+    std::optional<engine::EtherBalance> ether;
+    std::exception_ptr ether_failure;
+  };
+  choosing_ = true;
+  const std::uint64_t read = ++balance_reads_;
+  std::shared_ptr<WalletEngine> wallet = engine_;
+  tk::in_background<Read>(
+      *this,
+      [wallet, contracts = choices().at(token).contracts] {
+        Read r;
+        try {
+          r.token = token_total(*wallet, contracts);
+        } catch (const std::exception&) {
+          r.token = {};  // shown as 0: the token's own figures, never the previous token's
+        }
+        try {
+          r.ether = wallet->get_balance();
+        } catch (...) {
+          r.ether_failure = std::current_exception();
+        }
+        return r;
+      },
+      [this, read, then_reset](tk::Outcome<Read>& r) {
+        // Another choice, a refresh or a log-out came since, or a later wallet entry replaced this form.
+        if (read != balance_reads_ || controller().frame("MainWindowSend1") != this) return;
+        choosing_ = false;
+        const Read& got = r.value();
+        erc20_token_balance = got.token;
+        available.set_text(balance_text(erc20_token_balance));
+        if (then_reset) form_reset();
+        // An Ether balance that cannot be read leaves the one held and goes to the background-error report.
+        if (got.ether_failure) std::rethrow_exception(got.ether_failure);
+        eth_balance = *got.ether;
+        check();
+      });
 }
 
 void MainWindowSend1::read_initial_balances() {
@@ -234,19 +271,20 @@ void MainWindowSend1::refresh() {
   button_disabled = true;
   after(timings().refresh_cooldown_ms, [this] { enable_button(); });
   // The window keeps drawing while the balance is read. A failed read reaches the background-error report and
-  // leaves the form as it was; a read overtaken by another token choice is dropped.
+  // leaves the form as it was; a read overtaken by a token choice (or a later refresh) is dropped. A choice whose
+  // balances are still being read is read again as a choice (its Ether balance too, a failure shows 0).
   const std::string token = dropdown.get();
+  if (choosing_) {
+    read_choice(token, true);
+    return;
+  }
+  const std::uint64_t read = ++balance_reads_;
   std::shared_ptr<WalletEngine> wallet = engine_;
   tk::in_background<engine::TokenBalance>(
-      *this,
-      [wallet, contracts = choices().at(token).contracts] {
-        engine::TokenBalance total;
-        for (const std::string& contract : contracts) total = add(total, wallet->get_balance_erc20(contract));
-        return total;
-      },
-      [this, token](tk::Outcome<engine::TokenBalance>& r) {
+      *this, [wallet, contracts = choices().at(token).contracts] { return token_total(*wallet, contracts); },
+      [this, read](tk::Outcome<engine::TokenBalance>& r) {
         const engine::TokenBalance& total = r.value();
-        if (dropdown.get() != token) return;
+        if (read != balance_reads_) return;
         erc20_token_balance = total;
         available.set_text(balance_text(erc20_token_balance));
         form_reset();
@@ -258,6 +296,9 @@ void MainWindowSend1::enable_button() {
   button_disabled = false;
 }
 
-void MainWindowSend1::log_out() { screens::log_out(controller()); }
+void MainWindowSend1::log_out() {
+  ++balance_reads_;  // what is still being read is for a wallet that is no longer open
+  screens::log_out(controller());
+}
 
 }  // namespace corvelle::screens

@@ -24,7 +24,8 @@ class MainWindowSend1 : public Screen {
   // Reads the chosen token's balance again (on a worker), then empties the form; nothing while the cooldown runs.
   void refresh();
   void enable_button();
-  // A choice in the token selector: icon, token balance, Ether balance, empty form and no fee held.
+  // A choice in the token selector: empty form, no fee held and the icon at once; the token balance and the
+  // Ether balance are read on a worker (Send stays off until they are known).
   void on_combobox_select();
   // Judges the form as the entries hold it now: recipient, amount, fee and Send.
   void check();
@@ -57,9 +58,10 @@ class MainWindowSend1 : public Screen {
   void style_selector();
   // The balances the form starts from: the first token's and the Ether balance.
   void read_initial_balances();
-  // Reads the balance of the chosen token (both USDT contracts for USDT) and shows it; a balance that cannot
-  // be read is 0 (the token's own figures, never the previous token's).
-  void read_token_balance(const std::string& token);
+  // Reads the balance of the chosen token (both USDT contracts for USDT) and the Ether balance on a worker and
+  // shows them when they arrive, unless another choice or refresh came since; a token balance that cannot be
+  // read is 0 (the token's own figures, never the previous token's). then_reset: empty the form then.
+  void read_choice(const std::string& token, bool then_reset);
   AssetRules asset() const;
   void form_reset();
   void sent();
@@ -68,6 +70,8 @@ class MainWindowSend1 : public Screen {
   std::shared_ptr<WalletEngine> engine_;
   std::optional<RecipientField> recipient_;
   std::optional<TransferFlow> flow_;
+  std::uint64_t balance_reads_ = 0;  // token balance reads started; only the latest one's answer is shown
+  bool choosing_ = false;            // the chosen token's balance is still being read
 };
 
 }  // namespace corvelle::screens
