@@ -1,44 +1,51 @@
 #!/usr/bin/env bash
-# Start-up benchmark: exec to the sign-in screen shown, for the wallet and for a bare Tk program that loads the
-# same PNG files; the wallet's peak memory at the sign-in screen and after signing in.
+# Start-up benchmark: exec to the sign-in screen shown, for the wallet, for a bare Tk program that loads the
+# onboarding screens' PNG files and for a bare Tk program with no pictures; the wallet's peak memory at the
+# sign-in screen, 5 s after its start and after signing in.
 #
-#   bench/startup.sh [-n RUNS] [-b BUILD] [-d DEVNET_DIR]
+#   bench/startup.sh [-n RUNS] [-b BUILD] [-d DEVNET_DIR] [-w PROGRAM]
 #
 # RUNS (default 10) timed starts of each program, taken in turns; BUILD the build folder (default build/);
-# DEVNET_DIR a running devnet to use (default: a private one started and stopped here). Everything runs on a
-# private Xvfb. See bench/README.md for what the figures mean.
+# DEVNET_DIR a running devnet to use (default: a private one started and stopped here); PROGRAM another wallet
+# program to time instead of BUILD's (an older build, for figures side by side). Everything runs on a private
+# Xvfb. See bench/README.md for what the figures mean.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 runs=10
 build=$root/build
 devnet=
-while getopts "n:b:d:" opt; do
+program=
+while getopts "n:b:d:w:" opt; do
   case $opt in
     n) runs=$OPTARG ;;
     b) build=$(realpath "$OPTARG") ;;
     d) devnet=$(realpath "$OPTARG") ;;
-    *) sed -n '2,9p' "$0" >&2; exit 2 ;;
+    w) program=$(realpath "$OPTARG") ;;
+    *) sed -n '2,11p' "$0" >&2; exit 2 ;;
   esac
 done
-program=$build/src/corvelle
+program=${program:-$build/src/corvelle}
 probe=$build/bench/startup_probe
 for f in "$program" "$probe"; do
   [ -x "$f" ] || { echo "no $f: build first (cmake --build $build)" >&2; exit 1; }
 done
+for tool in Xvfb wish xdotool import python3; do
+  command -v "$tool" >/dev/null || { echo "no $tool: run scripts/setup" >&2; exit 1; }
+done
 
 work=$(mktemp -d)
+own_devnet=
+xvfb_pid=
+cleanup() {
+  [ -z "$xvfb_pid" ] || kill "$xvfb_pid" 2>/dev/null || true
+  [ -z "$own_devnet" ] || "$root/tools/devnet/stop" "$own_devnet" >/dev/null 2>&1 || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
 fail() {
   echo "startup: $*" >&2
   exit 1
 }
-# shellcheck source=../tests/e2e/lib/desktop.sh
-. "$root/tests/e2e/lib/desktop.sh"
-own_devnet=
-cleanup() {
-  [ -z "$own_devnet" ] || "$root/tools/devnet/stop" "$own_devnet" >/dev/null 2>&1 || true
-  e2e_cleanup
-}
-trap cleanup EXIT
 
 if [ -z "$devnet" ]; then
   own_devnet=$work/devnet
@@ -59,7 +66,12 @@ export BENCH_USER=bench BENCH_PASSWORD=Bench-Startup-1
 python3 "$root/tests/e2e/lib/store.py" "$data" "$BENCH_USER" "$BENCH_PASSWORD" "$work/wallet.json"
 export CORVELLE_SETTINGS=$devnet/settings.json
 
-start_xvfb
+# A private X server on a display number it picks itself; no window manager.
+Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$work/displayfd" >"$work/xvfb.log" 2>&1 &
+xvfb_pid=$!
+for _ in $(seq 1 100); do [ -s "$work/displayfd" ] && break; sleep 0.1; done
+[ -s "$work/displayfd" ] || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
+export DISPLAY=":$(head -n1 "$work/displayfd")"
 xdotool mousemove 1279 799   # off the window: no hover, no tooltip, no focus
 
 # The wallet reads its data files from the working directory: every program below starts in the data folder.
@@ -68,33 +80,31 @@ cd "$data"
 log=$work/programs.log
 measure() { "$probe" "$@" 2>>"$log"; }
 
-# The wallet's finished sign-in screen, and the PNG files it opened on the way (read off strace when it is
-# installed; otherwise every picture of the onboarding screens' folders).
+# The bare program loads the pictures the onboarding screens show when they are built (a fixed list, so that
+# its row does not move with the wallet's own loading).
 images=$work/images.txt
-if command -v strace >/dev/null; then
-  measure --capture "$work/wallet.raw" -- strace -f -qq -e trace=openat -e status=successful \
-    -o "$work/openat.txt" "$program" >/dev/null || true
-  grep -o '"[^"]*/assets/[^"]*\.png"' "$work/openat.txt" | tr -d '"' | awk '!seen[$0]++' >"$images"
-else
-  measure --capture "$work/wallet.raw" -- "$program" >/dev/null || true
-  ls "$build"/src/assets/build*_frame*/*.png >"$images"
-fi
-[ -s "$work/wallet.raw" ] || { echo "the wallet's sign-in screen did not settle; its output:" >&2; tail "$log" >&2; exit 1; }
-[ -s "$images" ] || { echo "found no PNG files the wallet loads" >&2; exit 1; }
+sed "s|^|$root/assets/|" "$root/bench/startup_images.txt" >"$images"
 baseline=(wish "$root/bench/startup_baseline.tcl" "$images")
 # The same program with no pictures: what Tk's own start costs.
 : >"$work/no-images.txt"
 tk_only=(wish "$root/bench/startup_baseline.tcl" "$work/no-images.txt")
+# Each program's finished picture, taken once before the timed runs: unchanged for a second, and not before 5 s
+# after its start (a loaded machine can show the mapped window blank for longer than a second).
+measure --capture "$work/wallet.raw" --after 5000 -- "$program" >/dev/null ||
+  { echo "the wallet's sign-in screen did not settle; its output:" >&2; tail "$log" >&2; exit 1; }
 for kind in baseline tk_only; do
   declare -n command=$kind
-  measure --capture "$work/$kind.raw" -- "${command[@]}" >/dev/null ||
+  measure --capture "$work/$kind.raw" --after 5000 -- "${command[@]}" >/dev/null ||
     { echo "the bare Tk program's window did not settle:" >&2; tail "$log" >&2; exit 1; }
 done
 
-echo "start-up: $runs runs each, $(wc -l <"$images") PNG files, $(nproc) processors, load average $(cut -d' ' -f1-3 /proc/loadavg)"
+echo "start-up: $runs runs each, $(wc -l <"$images") PNG files for the bare program, $(nproc) processors," \
+  "load average $(cut -d' ' -f1-3 /proc/loadavg)"
 results=$work/results.txt
+: >"$results"
 for i in $(seq 1 "$runs"); do
-  echo "wallet $(measure --reference "$work/wallet.raw" -- "$program")" >>"$results"
+  # The wallet stays up 5 s from its exec: what it holds once every onboarding picture has come in.
+  echo "wallet $(measure --reference "$work/wallet.raw" --hold 5000 -- "$program")" >>"$results"
   echo "baseline $(measure --reference "$work/baseline.raw" -- "${baseline[@]}")" >>"$results"
   echo "tk_only $(measure --reference "$work/tk_only.raw" -- "${tk_only[@]}")" >>"$results"
 done
@@ -116,24 +126,27 @@ def values(kind, key):
 
 def figure(kind, key, scale=1.0):
     v = [x / scale for x in values(kind, key)]
-    return "%.1f (%.1f-%.1f)" % (statistics.median(v), v[0], v[-1])
+    return "%.1f (%.1f-%.1f)" % (statistics.median(v), v[0], v[-1]) if v else "-"
 
 print("median (lowest-highest) of the runs that showed their picture")
-print("%-10s %-26s %-26s %s" % ("", "exec to window mapped ms", "exec to sign-in drawn ms", "peak RSS MiB"))
+print("%-10s %-26s %-26s %-22s %s" % ("", "exec to window mapped ms", "exec to sign-in drawn ms",
+                                       "peak RSS drawn MiB", "peak RSS 5 s MiB"))
 for kind in ("wallet", "baseline", "tk_only"):
     failed = sum(1 for r in rows[kind] if r["shown_ms"] < 0)
     if failed == len(rows[kind]):
         sys.exit("%s: no run showed its picture (see the programs' output above)" % kind)
-    print("%-10s %-26s %-26s %s%s" % (
+    print("%-10s %-26s %-26s %-22s %s%s" % (
         kind, figure(kind, "map_ms"), figure(kind, "shown_ms"), figure(kind, "hwm_kb", 1024),
-        "   (%d runs never showed it)" % failed if failed else ""))
-w, b = statistics.median(values("wallet", "shown_ms")), statistics.median(values("baseline", "shown_ms"))
-print("wallet / baseline (medians, drawn): %.2f   difference %.1f ms" % (w / b, w - b))
+        figure(kind, "hold_hwm_kb", 1024), "   (%d runs never showed it)" % failed if failed else ""))
+w = statistics.median(values("wallet", "shown_ms"))
+b = statistics.median(values("baseline", "shown_ms"))
+t = statistics.median(values("tk_only", "shown_ms"))
+print("wallet / tk_only (medians, drawn): %.2f   wallet / baseline: %.2f" % (w / t, w / b))
 s = rows["signed_in"][0]
 if s.get("then_status") == 0:
     print("peak RSS after signing in (dashboard drawn and settled): %.1f MiB" % (s["then_hwm_kb"] / 1024))
 elif s.get("then_status") == 3:
-    print("peak RSS after signing in: not measured, the sign-in screen stayed (no signed-in screens in this build)")
+    sys.exit("peak RSS after signing in: not measured, the sign-in screen stayed (no wallet opened)")
 else:
-    print("peak RSS after signing in: not measured (sign-in run: %s)" % s)
+    sys.exit("peak RSS after signing in: not measured (sign-in run: %s)" % s)
 PY

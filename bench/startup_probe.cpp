@@ -2,21 +2,26 @@
 // mapped and until the window shows its finished first picture.
 //
 //   startup_probe [--title T] [--capture FILE | --reference FILE] [--settle MS] [--poll MS] [--timeout S]
-//                 [--then COMMAND] -- PROGRAM [ARGS...]
+//                 [--after MS] [--hold MS] [--then COMMAND] -- PROGRAM [ARGS...]
 //
 // "Finished" is judged by pixels, the way a person sees it: with --capture the window is grabbed until it has not
-// changed for --settle ms (default 1000) and that picture is saved; with --reference the clock stops at the
-// first grab equal to the saved picture. Grabs go through shared memory (MIT-SHM) every --poll ms (default 2),
-// so the X server spends little time on them; the figure is late by at most one poll interval plus one grab.
+// changed for --settle ms (default 1000) and at least --after ms (default 0) have passed since its exec, and that
+// picture is saved (a loaded machine may show a mapped window blank for more than a second before its first
+// drawing: give --after a few seconds); with --reference the clock stops at the first grab equal to the saved
+// picture. Grabs go through shared memory (MIT-SHM) every --poll ms (default 2), so the X server spends little
+// time on them; the figure is late by at most one poll interval plus one grab.
+//
+// With --hold, the program keeps running until MS after its exec once the picture shows, and its memory is read
+// again then (hold_hwm_kb): what it holds once the work it does after its first picture is done.
 //
 // With --then, COMMAND runs (through /bin/sh, with PROBE_PID and PROBE_WINDOW in its environment) once the
 // picture is shown, while the program still runs; its exit status is reported and the program's memory is read
 // again after it.
 //
 // Prints one line of key=value pairs: map_ms, shown_ms (exec to the finished picture), hwm_kb (the program's
-// resident-set high-water mark, VmHWM, read when the picture shows), then then_status and then_hwm_kb. The
-// program (its whole process group) is ended with SIGTERM at the end; its standard output goes to our standard
-// error. Exit status 0 when the picture was seen, 1 otherwise.
+// resident-set high-water mark, VmHWM, read when the picture shows), then hold_hwm_kb, then_status and
+// then_hwm_kb as asked for. The program (its whole process group) is ended with SIGTERM at the end; its standard
+// output goes to our standard error. Exit status 0 when the picture was seen, 1 otherwise.
 //
 // Needs an X server without a window manager (a private Xvfb): the program's window is the top-level window
 // mapped with the given title (default "Corvelle").
@@ -60,12 +65,14 @@ struct Options {
   int settle_ms = 1000;
   int poll_ms = 2;
   int timeout_s = 60;
+  int hold_ms = 0;
+  int after_ms = 0;
   std::vector<std::string> command;
 };
 
 [[noreturn]] void usage() {
   std::cerr << "usage: startup_probe [--title T] [--capture FILE | --reference FILE] [--settle MS] [--poll MS]"
-               " [--timeout S] [--then COMMAND] -- PROGRAM [ARGS...]\n";
+               " [--timeout S] [--after MS] [--hold MS] [--then COMMAND] -- PROGRAM [ARGS...]\n";
   std::exit(2);
 }
 
@@ -89,6 +96,8 @@ Options parse(int argc, char** argv) {
     else if (a == "--settle") o.settle_ms = std::stoi(value());
     else if (a == "--poll") o.poll_ms = std::stoi(value());
     else if (a == "--timeout") o.timeout_s = std::stoi(value());
+    else if (a == "--hold") o.hold_ms = std::stoi(value());
+    else if (a == "--after") o.after_ms = std::stoi(value());
     else usage();
   }
   if (o.command.empty() || o.capture.empty() == o.reference.empty()) usage();
@@ -241,7 +250,7 @@ int run(const Options& o) {
           if (now != last) {
             last.assign(now);
             last_change = Clock::now();
-          } else if (ms_since(last_change) >= o.settle_ms) {
+          } else if (ms_since(last_change) >= o.settle_ms && ms_since(t0) >= o.after_ms) {
             write_file(o.capture, last);
             shown_ms = std::chrono::duration<double, std::milli>(last_change - t0).count();
             hwm_kb = peak_rss_kb(pid);
@@ -254,6 +263,10 @@ int run(const Options& o) {
   }
 
   std::printf("map_ms=%.1f shown_ms=%.1f hwm_kb=%ld", map_ms.value_or(-1), shown_ms.value_or(-1), hwm_kb);
+  if (shown_ms && o.hold_ms > 0) {
+    std::this_thread::sleep_until(t0 + std::chrono::milliseconds(o.hold_ms));
+    std::printf(" hold_hwm_kb=%ld", peak_rss_kb(pid));
+  }
   if (shown_ms && !o.then.empty()) {
     std::vector<std::string> env_text = {"PROBE_PID=" + std::to_string(pid), "PROBE_WINDOW=" + std::to_string(win)};
     std::vector<char*> env;

@@ -1,6 +1,8 @@
 // Corvelle: engine set-up, then the window with its onboarding screens, then the event loop.
 // Exit status 0 when the window is closed (exit link or title bar), 1 when start-up fails; a failed start-up
 // never shows the window.
+#include <malloc.h>
+
 #include <cstdlib>
 #include <iostream>
 #include <stdexcept>
@@ -10,6 +12,7 @@
 #include "engine/engine.h"
 #include "engine/settings.h"
 #include "screens/registry.h"
+#include "screens/screen.h"
 #include "tk/interp.h"
 
 namespace {
@@ -42,7 +45,12 @@ void show_start_screen(corvelle::app::MainApplication& app, corvelle::engine::En
 }  // namespace
 
 int main() {
+  // Pictures are large blocks (decoded pixels, Tk's copies of them): with a fixed threshold every such block
+  // comes from the kernel and goes back to it when freed, instead of staying in the heap once freed.
+  mallopt(M_MMAP_THRESHOLD, 128 * 1024);
   try {
+    // An installed program needs its artwork beside it; only test builds may draw from the checkout.
+    corvelle::screens::check_artwork();
     // The engine first (settings, key file), before any window exists; its data files are in the working
     // directory.
     corvelle::engine::Engine engine(corvelle::engine::load_settings());

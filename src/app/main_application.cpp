@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "screens/screen.h"
+#include "tk/pictures.h"
 
 namespace corvelle::app {
 
@@ -27,7 +28,14 @@ MainApplication::MainApplication(tk::Interp& interp, engine::Engine* engine, Tim
   interp.call("grid", "columnconfigure", container_.path(), 0, "-minsize", 1080, "-weight", 1);
   interp.call("grid", "columnconfigure", container_.path(), 1, "-weight", 1);
 
-  for (const ScreenFactory& f : registry_.onboarding) register_screen(f.key, build(f));
+  // The first screen's pictures are decoded while the others are built; the others' wait until the first
+  // screen has been drawn (after_first_drawing). So do the other screens' windows: they join the grid then (or
+  // when they are shown before), so that the first drawing of the window draws only the screen on top.
+  tk::Pictures& pictures = tk::Pictures::of(interp);
+  for (const ScreenFactory& f : registry_.onboarding) {
+    register_screen(f.key, build(f, false));
+    pictures.hold(true);
+  }
   if (frame("Window")) show_frame("Window");
 }
 
@@ -40,11 +48,19 @@ MainApplication::~MainApplication() {
   replaced_.clear();
 }
 
-std::unique_ptr<screens::Screen> MainApplication::build(const ScreenFactory& factory) {
+std::unique_ptr<screens::Screen> MainApplication::build(const ScreenFactory& factory, bool in_grid) {
   auto screen = factory.make(container_, *this);
   if (!screen) throw std::logic_error("the factory of " + factory.key + " made no screen");
-  screen->frame().grid({{"-row", 0}, {"-column", 0}, {"-sticky", "nsew"}});
+  if (in_grid) grid(*screen);
   return screen;
+}
+
+void MainApplication::grid(const screens::Screen& screen) {
+  screen.frame().grid({{"-row", 0}, {"-column", 0}, {"-sticky", "nsew"}});
+}
+
+bool MainApplication::in_grid(const screens::Screen& screen) const {
+  return !interp().call("winfo", "manager", screen.frame().path()).str().empty();
 }
 
 void MainApplication::register_screen(const std::string& key, std::unique_ptr<screens::Screen> screen) {
@@ -66,14 +82,17 @@ screens::Screen* MainApplication::frame(const std::string& key) const {
 void MainApplication::show_frame(const std::string& page_name) {
   screens::Screen* screen = frame(page_name);
   if (!screen) throw std::out_of_range("no screen is registered under " + page_name);
+  screen->ensure_pictures();
+  if (!in_grid(*screen)) grid(*screen);
   screen->frame().raise();
+  shown_ = screen;
 }
 
 bool MainApplication::build_next(Building& b) {
   const ScreenFactory& f = registry_.signed_in[b.next++];
   entry_reads_ = b.reads.get();
   try {
-    b.built.emplace_back(f.key, build(f));
+    b.built.emplace_back(f.key, build(f, true));
   } catch (const std::exception& e) {
     entry_reads_ = nullptr;
     std::cerr << "could not build the signed-in screens: " << e.what() << std::endl;
@@ -146,6 +165,7 @@ void MainApplication::destroy_window(const std::string& page_name) {
 }
 
 void MainApplication::bury(std::unique_ptr<screens::Screen> screen) {
+  if (shown_ == screen.get()) shown_ = nullptr;
   screen->retire();
   // The screen may be running one of its own handlers right now (log-out): free it once the loop is idle.
   graveyard_.push_back(std::move(screen));
@@ -176,7 +196,42 @@ void MainApplication::notify_screens(std::string_view what) {
   }
 }
 
-void MainApplication::show_window() { interp().call("wm", "deiconify", "."); }
+void MainApplication::show_window() {
+  interp().call("wm", "deiconify", ".");
+  after_first_drawing();
+}
+
+void MainApplication::after_first_drawing() {
+  if (first_drawing_seen_) return;
+  first_drawing_seen_ = true;
+  auto rest = [this] {
+    // A round trip to the X server: it has drawn everything sent so far when the answer comes.
+    interp().call("winfo", "pointerxy", ".");
+    // Below the screen on top: joining the grid changes no stacking order.
+    for (const auto& [key, screen] : frames_) {
+      if (!in_grid(*screen)) grid(*screen);
+    }
+    tk::Pictures& pictures = tk::Pictures::of(interp());
+    pictures.hold(false);
+    pictures.start_held();
+  };
+  // The screen on top draws when it is first exposed, in idle handlers queued before this one. Without an
+  // exposure (a window never seen) the rest follows a little later.
+  tk::Timer* fallback = &after(kRestLatestMs, rest);
+  tk::Widget watched = root_;
+  if (shown_) {
+    try {
+      watched = shown_->canvas();
+    } catch (const std::logic_error&) {
+      watched = shown_->frame();
+    }
+  }
+  bind(watched, "<Expose>", [this, rest, fallback](const tk::Event&) {
+    if (!fallback->pending()) return;
+    fallback->cancel();
+    when_idle(rest);
+  }, true);
+}
 
 void MainApplication::run() {
   show_window();

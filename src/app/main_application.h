@@ -32,8 +32,8 @@ class MainApplication : public tk::Owner {
   MainApplication(tk::Interp& interp, engine::Engine* engine, Timings timings, ScreenRegistry registry);
   ~MainApplication() override;
 
-  // Raises the screen registered under page_name above all others. Throws std::out_of_range when no screen
-  // has that key; the display does not change then.
+  // Raises the screen registered under page_name above all others, once its pictures are in place. Throws
+  // std::out_of_range when no screen has that key; the display does not change then.
   void show_frame(const std::string& page_name);
   // Builds the signed-in screens in order, registers and grids each and raises none. When one constructor
   // fails, the screens this call built are destroyed again, the registry is as it was, the failure goes to
@@ -67,7 +67,9 @@ class MainApplication : public tk::Owner {
 
   // Maps the root window and runs the event loop until the root window is destroyed.
   void run();
-  // Maps the root window (run() does this; tests that do not run the loop call it themselves).
+  // Maps the root window (run() does this; tests that do not run the loop call it themselves). Screens built
+  // at start-up and not shown yet take their place in the grid, and their pictures start decoding, once the
+  // window has first been drawn.
   void show_window();
 
   // The registry: the live screen under key, or nullptr.
@@ -83,7 +85,10 @@ class MainApplication : public tk::Owner {
   const Timings& timings() const { return timings_; }
 
  private:
-  std::unique_ptr<screens::Screen> build(const ScreenFactory& factory);
+  // Builds a screen; in_grid puts it into the container's one cell at once (on top of the others).
+  std::unique_ptr<screens::Screen> build(const ScreenFactory& factory, bool in_grid);
+  void grid(const screens::Screen& screen);
+  bool in_grid(const screens::Screen& screen) const;
   // The signed-in screens being built by one add_frames, in registry order.
   struct Building {
     std::shared_ptr<const engine::WalletEntryReads> reads;
@@ -96,6 +101,11 @@ class MainApplication : public tk::Owner {
   void register_screen(const std::string& key, std::unique_ptr<screens::Screen> screen);
   void bury(std::unique_ptr<screens::Screen> screen);
   static void flush_graveyard(void* self);
+  // Once the window's first drawing is done: the screens not shown yet join the grid and their pictures start
+  // decoding.
+  void after_first_drawing();
+  // The latest moment after show_window() for that when no exposure of the window is seen.
+  static constexpr int kRestLatestMs = 1000;
 
   engine::Engine* engine_;
   Timings timings_;
@@ -110,6 +120,8 @@ class MainApplication : public tk::Owner {
   bool entry_under_way_ = false;
   bool building_frames_ = false;
   std::weak_ptr<Building> building_;  // the screens of the entry being built, for a shell that goes meanwhile
+  screens::Screen* shown_ = nullptr;  // the screen raised last
+  bool first_drawing_seen_ = false;
 };
 
 }  // namespace corvelle::app

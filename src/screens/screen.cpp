@@ -6,11 +6,18 @@
 #include <stdexcept>
 
 #include "app/main_application.h"
+#include "screens/artwork.h"
+#include "tk/pictures.h"
 
 namespace corvelle::screens {
 namespace {
 
 std::optional<std::filesystem::path>& output_override() {
+  static std::optional<std::filesystem::path> dir;
+  return dir;
+}
+
+std::optional<std::filesystem::path>& checkout_artwork() {
   static std::optional<std::filesystem::path> dir;
   return dir;
 }
@@ -28,10 +35,21 @@ std::filesystem::path output_path() {
   static const std::filesystem::path dir = [] {
     std::error_code ec;
     auto beside = program_folder();
-    if (!beside.empty() && std::filesystem::is_directory(beside / "assets", ec)) return beside;
-    return std::filesystem::path(CORVELLE_CHECKOUT_DIR);
+    if (std::filesystem::is_directory(beside / "assets", ec) || !checkout_artwork()) return beside;
+    return *checkout_artwork();
   }();
   return dir;
+}
+
+void use_checkout_artwork(const std::filesystem::path& checkout) { checkout_artwork() = checkout; }
+
+void check_artwork() {
+  std::error_code ec;
+  const auto assets = output_path() / "assets";
+  if (!std::filesystem::is_directory(assets, ec)) {
+    throw std::runtime_error("its artwork is missing: no folder " + assets.string() +
+                             " (install the assets folder beside the program)");
+  }
 }
 
 void set_output_path(const std::filesystem::path& dir) {
@@ -54,9 +72,22 @@ const app::Timings& Screen::timings() const { return controller_->timings(); }
 std::filesystem::path Screen::relative_to_assets(std::string_view path) const { return assets_path_ / path; }
 
 const tk::Photo& Screen::load_images(const std::string& img) {
-  tk::Photo photo = tk::Photo::load(interp(), relative_to_assets(img));
+  const std::filesystem::path root = output_path();
+  const tk::Pictures::Source source =
+      picture_source((root / "assets").lexically_normal(), relative_to_assets(img), !output_override());
+  tk::Pictures& pictures = tk::Pictures::of(interp());
+  tk::Photo photo = pictures.get(source);
+  if (pictures_due_) pictures.ensure({photo});
   auto [it, inserted] = images.insert_or_assign(img, std::move(photo));
   return it->second;
+}
+
+void Screen::ensure_pictures() {
+  pictures_due_ = true;
+  std::vector<tk::Photo> photos;
+  photos.reserve(images.size());
+  for (const auto& [file, photo] : images) photos.push_back(photo);
+  tk::Pictures::of(interp()).ensure(photos);
 }
 
 const tk::Canvas& Screen::canvas() const {

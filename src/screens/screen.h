@@ -5,7 +5,12 @@
 //
 // Artwork: a screen's folder is given as "assets/<folder>" and resolved against output_path(), the folder that
 // holds "assets": the program's own folder (the build puts a link to the checkout's assets/ beside the
-// program), or, for programs that have none beside them such as the tests, the checkout itself.
+// program). Test programs, which have none beside them, use the checkout's (use_checkout_artwork); an installed
+// program without its artwork does not start (check_artwork).
+//
+// Pictures: a screen's images are shared photos (tk::Pictures), one per distinct picture for the whole
+// program; their pixels are decoded off the event loop and are in place before the screen first shows
+// (ensure_pictures, which show_frame calls), and at once for pictures a screen loads after that.
 #include <filesystem>
 #include <map>
 #include <string>
@@ -29,6 +34,10 @@ namespace corvelle::screens {
 std::filesystem::path output_path();
 // Makes output_path() answer dir (tests with artwork of their own); an empty path restores the default.
 void set_output_path(const std::filesystem::path& dir);
+// Test programs only: when the program has no assets/ beside it, output_path() answers checkout instead.
+void use_checkout_artwork(const std::filesystem::path& checkout);
+// Throws std::runtime_error naming the folder when output_path() holds no assets/ folder.
+void check_artwork();
 
 class Screen : public tk::Owner {
  public:
@@ -44,11 +53,14 @@ class Screen : public tk::Owner {
 
   // The artwork folder joined with a file name; the file need not exist.
   std::filesystem::path relative_to_assets(std::string_view path) const;
-  // Reads the PNG through relative_to_assets into a new photo, keeps it in images under img (dropping the
-  // image kept there before) and returns it. Throws tk::TclError naming the file when it cannot be read.
+  // The photo of the PNG file relative_to_assets(img), shared with every screen that shows the same picture;
+  // keeps it in images under img (in place of the one kept there before) and returns it. Throws tk::TclError
+  // naming the file when it cannot be read.
   const tk::Photo& load_images(const std::string& img);
   // Loaded images by file name: one per name, the one loaded last.
   std::map<std::string, tk::Photo> images;
+  // Returns once every picture in images has its pixels; from then on load_images waits for its picture too.
+  void ensure_pictures();
 
   // The screen's canvas; throws std::logic_error before create_canvas().
   const tk::Canvas& canvas() const;
@@ -70,6 +82,7 @@ class Screen : public tk::Owner {
   tk::Frame frame_;
   std::filesystem::path assets_path_;
   tk::Canvas canvas_;
+  bool pictures_due_ = false;
 };
 
 }  // namespace corvelle::screens

@@ -1,6 +1,31 @@
 #include "tk/photo.h"
 
+#include <tcl.h>
+#include <tk.h>
+
+#include <stdexcept>
+
+#include "tk/png_pixels.h"
+
 namespace corvelle::tk {
+
+struct Photo::Image {
+  Image(Interp& owner, std::string image_name) : interp(&owner), life(owner.life()), name(std::move(image_name)) {}
+  Image(const Image&) = delete;
+  Image& operator=(const Image&) = delete;
+  ~Image() {
+    if (life.expired()) return;  // gone with its interpreter's Tk
+    try {
+      interp->call("image", "delete", name);
+    } catch (...) {
+      // Already deleted; nothing left to free.
+    }
+  }
+
+  Interp* interp;
+  std::weak_ptr<void> life;
+  std::string name;
+};
 
 Photo Photo::load(Interp& interp, const std::filesystem::path& file) {
   std::string name = Interp::unique_name("img");
@@ -9,43 +34,56 @@ Photo Photo::load(Interp& interp, const std::filesystem::path& file) {
   } catch (const TclError& e) {
     throw TclError("cannot load image " + file.string() + ": " + e.what());
   }
-  return Photo(interp, std::move(name));
+  return Photo(std::make_shared<const Image>(interp, std::move(name)));
 }
 
-Photo::Photo(Photo&& other) noexcept
-    : interp_(other.interp_), life_(std::move(other.life_)), name_(std::move(other.name_)) {
-  other.interp_ = nullptr;
-  other.name_.clear();
+Photo Photo::blank(Interp& interp) {
+  std::string name = Interp::unique_name("img");
+  interp.call("image", "create", "photo", name);
+  return Photo(std::make_shared<const Image>(interp, std::move(name)));
 }
 
-Photo& Photo::operator=(Photo&& other) noexcept {
-  if (this != &other) {
-    reset();
-    interp_ = other.interp_;
-    life_ = std::move(other.life_);
-    name_ = std::move(other.name_);
-    other.interp_ = nullptr;
-    other.name_.clear();
+const std::string& Photo::name() const {
+  if (!image_) throw std::logic_error("an empty photo has no name");
+  return image_->name;
+}
+
+int Photo::width() const { return static_cast<int>(image_->interp->call("image", "width", name()).to_int()); }
+
+int Photo::height() const { return static_cast<int>(image_->interp->call("image", "height", name()).to_int()); }
+
+void Photo::put(const Pixels& pixels) const {
+  if (image_->life.expired()) return;  // nothing left to draw into
+  Tcl_Interp* raw = image_->interp->raw();
+  Tk_PhotoHandle handle = Tk_FindPhoto(raw, name().c_str());
+  if (!handle) throw TclError("no photo " + name());
+  int width = 0, height = 0;
+  Tk_PhotoGetSize(handle, &width, &height);
+  if ((width != pixels.width || height != pixels.height) &&
+      Tk_PhotoSetSize(raw, handle, pixels.width, pixels.height) != TCL_OK) {
+    throw TclError("cannot resize photo " + name());
   }
-  return *this;
-}
-
-Photo::~Photo() { reset(); }
-
-void Photo::reset() noexcept {
-  if (interp_ && !name_.empty() && !life_.expired()) {
-    try {
-      interp_->call("image", "delete", name_);
-    } catch (...) {
-      // Already gone with its interpreter's Tk; nothing left to free.
-    }
+  Tk_PhotoImageBlock block;
+  block.pixelPtr = pixels.rgba.get();
+  block.width = pixels.width;
+  block.height = pixels.height;
+  block.pitch = pixels.width * 4;
+  block.pixelSize = 4;
+  block.offset[0] = 0;
+  block.offset[1] = 1;
+  block.offset[2] = 2;
+  block.offset[3] = 3;
+  if (Tk_PhotoPutBlock(raw, handle, &block, 0, 0, pixels.width, pixels.height, TK_PHOTO_COMPOSITE_SET) != TCL_OK) {
+    throw TclError("cannot put pixels into photo " + name());
   }
-  interp_ = nullptr;
-  name_.clear();
 }
 
-int Photo::width() const { return static_cast<int>(interp_->call("image", "width", name_).to_int()); }
+Photo Photo::Watch::lock() const { return Photo(std::static_pointer_cast<const Image>(image_.lock())); }
 
-int Photo::height() const { return static_cast<int>(interp_->call("image", "height", name_).to_int()); }
+Photo::Watch Photo::watch() const {
+  Watch w;
+  w.image_ = image_;
+  return w;
+}
 
 }  // namespace corvelle::tk

@@ -186,17 +186,10 @@ struct SignedIn {
   app::MainApplication app;
 };
 
-// The file name of the picture a button or canvas image shows, as the screen loaded it.
-inline std::string picture_of(const screens::Screen& s, const std::string& image_name) {
-  for (const auto& [file, photo] : s.images) {
-    if (photo.name() == image_name) return file;
-  }
-  return "(not an image of the screen: " + image_name + ")";
-}
-inline std::string picture_of(const screens::Screen& s, const tk::Button& b) {
-  return picture_of(s, b.cget("-image").str());
-}
-inline std::string picture_of(const screens::Screen& s, const tk::CanvasImage& item) {
+// The picture a button or canvas image shows, as the screen loaded it (harness.h).
+inline Picture picture_of(const screens::Screen& s, const std::string& image_name) { return picture_in(s, image_name); }
+inline Picture picture_of(const screens::Screen& s, const tk::Button& b) { return picture_in(s, b.cget("-image").str()); }
+inline Picture picture_of(const screens::Screen& s, const tk::CanvasImage& item) {
   return picture_of(s, item.image());
 }
 

@@ -21,8 +21,10 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "app/main_application.h"
 #include "screens/chrome.h"
@@ -135,6 +137,44 @@ class Gui {
  private:
   std::unique_ptr<tk::Interp> interp_;
 };
+
+// A picture a screen shows, known by the names of the screen's files that hold it: files with the same bytes
+// share one photo, so one picture may go by several names. It equals a picture of any of those names.
+class Picture {
+ public:
+  Picture() = default;
+  Picture(const char* file) : names_{file} {}
+  Picture(std::string file) : names_{std::move(file)} {}
+  static Picture of_names(std::vector<std::string> names) {
+    Picture p;
+    p.names_ = std::move(names);
+    return p;
+  }
+  friend bool operator==(const Picture& a, const Picture& b) {
+    return std::any_of(a.names_.begin(), a.names_.end(),
+                       [&](const std::string& n) { return std::find(b.names_.begin(), b.names_.end(), n) != b.names_.end(); });
+  }
+  // The names, " = " between them.
+  operator std::string() const {
+    std::string out;
+    for (const auto& n : names_) out += (out.empty() ? "" : " = ") + n;
+    return out;
+  }
+  friend std::ostream& operator<<(std::ostream& os, const Picture& p) { return os << std::string(p); }
+
+ private:
+  std::vector<std::string> names_;
+};
+
+// The picture a button or canvas image (by its image's name) shows, as the screen loaded it.
+inline Picture picture_in(const screens::Screen& s, const std::string& image_name) {
+  std::vector<std::string> names;
+  for (const auto& [file, photo] : s.images) {
+    if (photo.name() == image_name) names.push_back(file);
+  }
+  if (names.empty()) return Picture("(not an image of the screen: " + image_name + ")");
+  return Picture::of_names(std::move(names));
+}
 
 // Timer lengths for tests. The waits a test checks from both sides (the refresh cooldowns, the recovery-phrase
 // page's Continue) last far longer than any test runs, each kind with a length of its own so that a screen

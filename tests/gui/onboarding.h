@@ -174,18 +174,11 @@ struct Onboarding {
   }
   void click_at(double x, double y) { gui.click(widget_at(x, y)); }
 
-  // The artwork file an image item or a button shows now, by the name load_images kept it under; "" when it
-  // shows an image the screen no longer keeps.
-  static std::string shows(screens::Screen& s, const std::string& image_name) {
-    for (const auto& [file, photo] : s.images) {
-      if (photo.name() == image_name) return file;
-    }
-    return "";
-  }
-  static std::string shows(screens::Screen& s, const tk::CanvasImage& item) { return shows(s, item.image()); }
-  static std::string shows(screens::Screen& s, const tk::Button& button) {
-    return shows(s, button.cget("-image").str());
-  }
+  // The picture an image item or a button shows now, by the file names load_images kept it under; "(not an
+  // image of the screen ...)" when it shows an image the screen no longer keeps.
+  static Picture shows(screens::Screen& s, const std::string& image_name) { return picture_in(s, image_name); }
+  static Picture shows(screens::Screen& s, const tk::CanvasImage& item) { return shows(s, item.image()); }
+  static Picture shows(screens::Screen& s, const tk::Button& button) { return shows(s, button.cget("-image").str()); }
 
   // A profile saved as a finished registration would save it.
   void store_profile(const std::string& name, const std::string& password) {

@@ -22,7 +22,8 @@ std::vector<Field> fields(MainWindowSet& s) {
 
 // What the user sees of a field: its text, colour and masking, and the picture of its frame.
 struct Look {
-  std::string text, fg, show, frame;
+  std::string text, fg, show;
+  Picture frame;
   bool operator==(const Look&) const = default;
 };
 std::ostream& operator<<(std::ostream& os, const Look& l) {

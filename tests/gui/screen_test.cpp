@@ -58,23 +58,38 @@ TEST(ScreenBase, ArtworkResolvesBelowTheProgramsFolderWhateverTheWorkingDirector
   EXPECT_NO_THROW(s.screen->load_images("image_1.png"));
 }
 
-TEST(ScreenBase, LoadImagesKeepsOneImagePerFileTheLastOneLoaded) {
+TEST(ScreenBase, EqualFilesShareOnePhotoWhoseSizeAndPixelsComeBeforeTheScreenShows) {
   Stage s;
   Screen& sc = *s.screen;
+  s.art.add("fake", "other.png", 40, 40, "#123456");
   tk::CanvasImage item = canvas_image(sc, "image_1.png", 100, 100);
-  std::string first = item.image();
-  const tk::Photo& again = sc.load_images("image_1.png");
-  EXPECT_EQ(sc.images.size(), 1u);
-  EXPECT_NE(again.name(), first);
-  EXPECT_EQ(sc.images.at("image_1.png").name(), again.name());
-  // The item still names the first image, which is gone: it draws an empty area of the same size.
-  EXPECT_EQ(item.image(), first);
-  EXPECT_EQ(s.gui.tcl("image", "names").str().find(first), std::string::npos);
+  const std::string shared = item.image();
+  // Loaded again, or under another name with the same bytes, or by another screen: one photo.
+  EXPECT_EQ(sc.load_images("image_1.png").name(), shared);
+  EXPECT_EQ(sc.load_images("image_2.png").name(), shared);
+  BareScreen other(s.t.app.container(), s.t.app);
+  EXPECT_EQ(other.load_images("image_3.png").name(), shared);
+  EXPECT_NE(sc.load_images("other.png").name(), shared);
+  EXPECT_EQ(sc.images.size(), 3u);
+
+  // Until its pixels come in a photo is empty, and its item has no size; then both are the file's.
+  sc.ensure_pictures();
+  EXPECT_EQ(s.gui.tcl("image", "width", shared).to_int(), 40);
   auto box = sc.canvas().bbox(item.id());
+  EXPECT_EQ(box[2] - box[0], 40);
+  EXPECT_EQ(box[0], 80) << "centred on its point as before";
+  // A screen that has been shown gets every later picture at once.
+  EXPECT_EQ(sc.load_images("button_1.png").height(), 18);
+
+  // The photo goes once nothing holds it any more; an item still showing it keeps its size and draws nothing.
+  other.images.clear();
+  sc.images.clear();
+  EXPECT_EQ(s.gui.tcl("image", "names").str().find(shared), std::string::npos);
+  box = sc.canvas().bbox(item.id());
   EXPECT_EQ(box[2] - box[0], 40);
 
   EXPECT_THROW(sc.load_images("nowhere.png"), tk::TclError);
-  EXPECT_EQ(sc.images.size(), 1u);
+  EXPECT_TRUE(sc.images.empty());
 }
 
 TEST(ScreenBase, TheCanvasCoversTheWindow) {
@@ -141,14 +156,14 @@ TEST(Recipes, FormFieldsAndTheirRedFrames) {
   s.gui.settle();
   EXPECT_EQ(pass.entry.width(), 294);
 
-  // One red image for every frame of the form, read again on every error.
+  // One red picture for every frame of the form; loading it again on the next error gives the same photo.
   show_red_frames(sc, {user.frame, pass.frame}, "red.png");
   std::string red = sc.images.at("red.png").name();
   EXPECT_EQ(user.frame.image(), red);
   EXPECT_EQ(pass.frame.image(), red);
   show_red_frames(sc, {user.frame, pass.frame}, "red.png");
-  EXPECT_NE(user.frame.image(), red);
-  EXPECT_EQ(pass.frame.image(), user.frame.image());
+  EXPECT_EQ(user.frame.image(), red);
+  EXPECT_EQ(pass.frame.image(), red);
   show_normal_frame(sc, user.frame, "image_6.png");
   show_normal_frame(sc, pass.frame, "image_6.png");
   EXPECT_EQ(pass.frame.image(), sc.images.at("image_6.png").name());
@@ -219,7 +234,7 @@ TEST(Recipes, TheEyeButtonShowsAndMasksThePassword) {
     s.gui.click(eye);
     EXPECT_EQ(option(e, "-show"), "*");
     EXPECT_EQ(option(eye, "-image"), sc.images.at("button_2.png").name());
-    EXPECT_EQ(option(eye, "-image") == masked_at_start, !reload);
+    EXPECT_EQ(option(eye, "-image"), masked_at_start) << "loaded again or not, it is the one shared picture";
 
     s.gui.click(eye);
     mask(sc, e, eye, icons);

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <fstream>
 #include <thread>
+#include <vector>
 
 #include "engine/token_lists.h"
 #include "engine/atomic_file.h"
@@ -20,6 +21,9 @@ namespace {
 
 constexpr const char* kWrong = "Password or login is wrong!";
 constexpr const char* kOffline = "Check your internet connection!";
+// The field frames as built, and both red after a refused attempt.
+const std::vector<Picture> kNormal = {"image_6.png", "image_8.png"};
+const std::vector<Picture> kRed = {"image_10.png", "image_10.png"};
 
 struct SignIn {
   explicit SignIn(Gui& gui, SignedIn signed_in = SignedIn::opens) : t(gui, signed_in), w(t.screen<screens::Window>("Window")) {
@@ -32,9 +36,8 @@ struct SignIn {
     t.finish_entry();
   }
   std::string message() { return w.error_text.text(); }
-  std::string frames() {
-    return Onboarding::shows(w, w.image_6) + " " + Onboarding::shows(w, w.image_8);
-  }
+  // The pictures of the two field frames.
+  std::vector<Picture> frames() { return {Onboarding::shows(w, w.image_6), Onboarding::shows(w, w.image_8)}; }
 
   Onboarding t;
   screens::Window& w;
@@ -63,7 +66,7 @@ TEST(SignIn, AttemptsThatDoNotOpenTheWallet) {
     SCOPED_TRACE(std::string(c.user) + " / node " + (c.node_up ? "up" : "down"));
     EXPECT_EQ(s.message(), c.message);
     EXPECT_EQ(s.w.error_text.cget("-fill").str(), "#D03939");
-    EXPECT_EQ(s.frames(), c.node_up ? "image_10.png image_10.png" : "image_6.png image_8.png");
+    EXPECT_EQ(s.frames(), c.node_up ? kRed : kNormal);
     EXPECT_EQ(s.w.entry_1.get(), c.user) << "the typed text stays for correction";
     EXPECT_EQ(s.t.visible(), "Window");
     EXPECT_THROW(s.t.engine.get_log_user_address(), std::exception) << "nobody signed in";
@@ -75,11 +78,11 @@ TEST(SignIn, OfflineKeepsTheRedFramesOfAnEarlierFailure) {
   SignIn s(gui);
   s.attempt("alice", "wrong");
   s.attempt("alice", "wrong");
-  EXPECT_EQ(s.frames(), "image_10.png image_10.png");
+  EXPECT_EQ(s.frames(), kRed);
   s.t.services.node_up = false;
   s.attempt("alice", "Secret123");
   EXPECT_EQ(s.message(), kOffline);
-  EXPECT_EQ(s.frames(), "image_10.png image_10.png");
+  EXPECT_EQ(s.frames(), kRed);
 }
 
 TEST(SignIn, ARightAttemptOpensTheWalletAndResetsTheForm) {
@@ -100,7 +103,7 @@ TEST(SignIn, ARightAttemptOpensTheWalletAndResetsTheForm) {
   EXPECT_EQ(Onboarding::shows(s.w, s.w.button_2), "button_2.png");
   EXPECT_EQ(s.message(), "");
   // Both frames get the user-name frame's normal picture.
-  EXPECT_EQ(s.frames(), "image_6.png image_6.png");
+  EXPECT_EQ(s.frames(), (std::vector<Picture>{"image_6.png", "image_6.png"}));
   EXPECT_NE(gui.tcl("focus").str(), s.w.entry_1.path());
   EXPECT_NE(gui.tcl("focus").str(), s.w.entry_2.path());
 }
@@ -151,7 +154,7 @@ TEST(SignIn, AStoreTheKeyCannotOpenChangesNothing) {
     s.attempt("alice", "Secret123");
     testing::internal::GetCapturedStderr();
     EXPECT_EQ(s.message(), "");
-    EXPECT_EQ(s.frames(), "image_6.png image_8.png");
+    EXPECT_EQ(s.frames(), kNormal);
     EXPECT_EQ(s.t.visible(), "Window");
     EXPECT_FALSE(s.t.app.entry_under_way());
   }

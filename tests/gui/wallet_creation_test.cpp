@@ -83,7 +83,7 @@ struct Check {
     return m;
   }
   std::string create_button() {
-    return w.button_1.cget("-state").str() + " " + Onboarding::shows(w, w.button_1);
+    return w.button_1.cget("-state").str() + " " + std::string(Onboarding::shows(w, w.button_1));
   }
   Onboarding t;
   screens::Window12& w;
@@ -171,7 +171,7 @@ struct Restore {
     t.gui.settle();
   }
   std::string recover_button() {
-    return w.button_1.cget("-state").str() + " " + Onboarding::shows(w, w.button_1);
+    return w.button_1.cget("-state").str() + " " + std::string(Onboarding::shows(w, w.button_1));
   }
   Onboarding t;
   screens::Window8& w;

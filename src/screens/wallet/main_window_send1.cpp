@@ -145,13 +145,12 @@ void MainWindowSend1::style_selector() {
            "-foreground", readonly("white"), "-lightcolor", readonly("#121212"), "-darkcolor", readonly("#121212"));
   tcl.call("ttk::style", "map", "TCombobox", "-arrowcolor",
            tk::Obj::list({"pressed", "#121212", "active", "#121212"}));
-  load_images("button_10.png");
+  const tk::Photo arrow = load_images("button_10.png");
   try {
     // The element joins the theme for the rest of the run; the first screen built makes it, from a picture that
     // lives as long as the shell (this screen may go, in a wallet entry that fails after it was built).
-    tk::Photo arrow = tk::Photo::load(tcl, relative_to_assets("button_10.png"));
     tk::element_create_image(tcl, "TCombobox.downarrow", arrow);
-    controller().adopt(std::make_unique<tk::Photo>(std::move(arrow)));
+    controller().adopt(std::make_unique<tk::Photo>(arrow));
   } catch (const std::exception&) {
     std::cout << "er" << std::endl;
   }
