@@ -61,7 +61,11 @@ Screen::Screen(const tk::Widget& parent, app::MainApplication& controller, std::
     : tk::Owner(parent.interp()),
       controller_(&controller),
       frame_(tk::Frame::create(parent)),
-      assets_path_((output_path() / asset_folder).lexically_normal()) {}
+      assets_path_((output_path() / asset_folder).lexically_normal()) {
+  // The artwork folder names the screen for whole-program tests, which read it through the tests' own build
+  // (pictures are shared between folders, so a picture no longer tells its screen).
+  interp().call("set", "::corvelle::artwork_folder(" + frame_.path() + ")", assets_path_.filename().string());
+}
 
 Screen::~Screen() { retire(); }
 

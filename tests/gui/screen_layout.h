@@ -103,7 +103,22 @@ inline bool same(const Text& expected, const Text& drawn) {
   return expected.text == drawn.text && expected.x == drawn.x && expected.y == drawn.y && expected.font == drawn.font &&
          expected.fill == drawn.fill && expected.anchor == drawn.anchor;
 }
-inline bool same(const Image& expected, const Image& drawn) { return expected == drawn; }
+// Files with the same bytes share one photo, so a drawn picture goes by every name of the screen's files that
+// hold it ("a.png = b.png"); the table's file must be one of them.
+inline bool same_file(const std::string& expected, const std::string& drawn) {
+  if (expected == drawn) return true;
+  const std::string sep = " = ";
+  std::size_t from = 0;
+  for (;;) {
+    const std::size_t to = drawn.find(sep, from);
+    if (drawn.compare(from, to == std::string::npos ? std::string::npos : to - from, expected) == 0) return true;
+    if (to == std::string::npos) return false;
+    from = to + sep.size();
+  }
+}
+inline bool same(const Image& expected, const Image& drawn) {
+  return same_file(expected.file, drawn.file) && expected.x == drawn.x && expected.y == drawn.y;
+}
 inline bool same(const Rect& expected, const Rect& drawn) { return expected == drawn; }
 inline bool same(const Item& expected, const Item& drawn) {
   return expected.index() == drawn.index() &&
@@ -112,7 +127,7 @@ inline bool same(const Item& expected, const Item& drawn) {
 // Tk's placer keeps whole pixels, rounding a fractional place to the nearest one.
 inline bool same(const Placed& expected, const Placed& drawn) {
   auto px = [](double v) { return std::lround(v); };
-  return expected.kind == drawn.kind && expected.file == drawn.file && px(expected.x) == px(drawn.x) &&
+  return expected.kind == drawn.kind && same_file(expected.file, drawn.file) && px(expected.x) == px(drawn.x) &&
          px(expected.y) == px(drawn.y) && px(expected.width) == px(drawn.width) &&
          px(expected.height) == px(drawn.height);
 }
@@ -139,13 +154,15 @@ inline std::ostream& operator<<(std::ostream& os, const Item& item) {
   return os;
 }
 
-// The artwork file a photo came from, by the name the screen keeps it under.
+// The artwork files a photo came from, by the names the screen keeps it under.
 inline std::string file_of(const screens::Screen& s, const std::string& photo) {
   if (photo.empty()) return "";
+  std::string names;
   for (const auto& [file, image] : s.images) {
-    if (image.name() == photo) return file;
+    if (image.name() == photo) names += (names.empty() ? "" : " = ") + file;
   }
-  return "(a photo the screen no longer keeps: " + photo + ")";
+  if (names.empty()) return "(a photo the screen no longer keeps: " + photo + ")";
+  return names;
 }
 
 // Reads what `canvas` (the screen's own, or a canvas inside it) shows; artwork is named by the screen's images.

@@ -43,11 +43,8 @@ set helpers {
         foreach c [winfo children [::peek_top]] { if {[winfo class $c] eq "Canvas"} { return $c } }
     }
     proc ::peek_folder {} {
-        set c [::peek_top_canvas]
-        foreach id [$c find all] {
-            if {[$c type $id] ne "image"} continue
-            if {[regexp {assets/([^/]+)/} [[$c itemcget $id -image] cget -file] -> folder]} { return $folder }
-        }
+        set top [::peek_top]
+        if {[info exists ::corvelle::artwork_folder($top)]} { return $::corvelle::artwork_folder($top) }
     }
     proc ::peek_entries {} {
         set out {}
