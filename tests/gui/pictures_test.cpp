@@ -1,6 +1,7 @@
 // Pictures decoded on worker threads (libpng) hold exactly the pixels Tk's own PNG reader gives for the same
 // file: every picture of the program, and small files of every colour type, bit depth, transparency form and
-// interlacing (tests/fixtures/png, written by make_fixtures.py there).
+// interlacing (tests/fixtures/png, written by make_fixtures.py there). The program's screens show them: a
+// screen's pictures are whole once show_frame has shown it, and equal files share one photo.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -13,6 +14,8 @@
 #include <vector>
 
 #include "gui/harness.h"
+#include "screens/registry.h"
+#include "tk/pictures.h"
 #include "support/paths.h"
 #include "tk/png_pixels.h"
 
@@ -30,8 +33,7 @@ std::string bytes_of(const fs::path& file) {
 }
 
 // The first pixel where the two differ, as text ("" when they are the same).
-std::string compare_with_tk(Gui& gui, const fs::path& file) {
-  const tk::Pixels ours = tk::decode_png(file);
+std::string compare_with_tk(Gui& gui, const fs::path& file, const tk::Pixels& ours) {
   const std::string name = gui.tcl("image", "create", "photo", "-file", file.string()).str();
   Tk_PhotoHandle handle = Tk_FindPhoto(gui.interp().raw(), name.c_str());
   Tk_PhotoImageBlock tk_block;
@@ -56,6 +58,26 @@ std::string compare_with_tk(Gui& gui, const fs::path& file) {
   }
   gui.tcl("image", "delete", name);
   return out.str();
+}
+
+std::string compare_with_tk(Gui& gui, const fs::path& file) { return compare_with_tk(gui, file, tk::decode_png(file)); }
+
+// A photo's own pixels, as a block like the decoder's.
+tk::Pixels pixels_of(Gui& gui, const tk::Photo& photo) {
+  Tk_PhotoImageBlock b;
+  Tk_PhotoGetImage(Tk_FindPhoto(gui.interp().raw(), photo.name().c_str()), &b);
+  tk::Pixels p;
+  p.width = b.width;
+  p.height = b.height;
+  p.rgba = std::make_unique<std::uint8_t[]>(p.size());
+  for (int y = 0; y < b.height; ++y) {
+    for (int x = 0; x < b.width; ++x) {
+      for (int c = 0; c < 4; ++c) {
+        p.rgba[(std::size_t(y) * b.width + x) * 4 + c] = b.pixelPtr[y * b.pitch + x * b.pixelSize + b.offset[c]];
+      }
+    }
+  }
+  return p;
 }
 
 TEST(PngPixels, EveryPictureOfTheProgramDecodesToTksOwnPixels) {
@@ -107,6 +129,51 @@ TEST(PngPixels, AFileThatIsNotAWholePngIsRefusedNamingIt) {
       EXPECT_NE(std::string(e.what()).find(c.name), std::string::npos) << e.what();
     }
   }
+}
+
+// The program's own screens: the ones not on top wait (held) until they are shown; show_frame puts every picture
+// of the screen in place before it returns, and a picture that several files or screens show is one photo.
+TEST(Pictures, AScreensPicturesAreWholeOnceShownAndEqualFilesShareOnePhoto) {
+  Gui gui;
+  AppUnderTest t{gui, screens::program_screens()};
+  struct Shown {
+    fs::path file;
+    tk::Photo photo;
+  };
+  std::map<std::string, std::vector<Shown>> by_bytes;
+  std::size_t screens_with_pictures = 0;
+  std::size_t empty_until_shown = 0;  // pictures of screens not shown yet hold no pixels (held, or not handed to Tk)
+  for (const std::string& key : kOnboarding) {
+    SCOPED_TRACE(key);
+    screens::Screen* screen = t.app.frame(key);
+    ASSERT_NE(screen, nullptr);
+    if (screen->images.empty()) continue;
+    ++screens_with_pictures;
+    for (const auto& [img, photo] : screen->images) empty_until_shown += photo.width() == 0;
+    t.app.show_frame(key);
+    for (const auto& [img, photo] : screen->images) {
+      const fs::path file = screen->relative_to_assets(img);
+      SCOPED_TRACE(file.string());
+      ASSERT_GT(photo.width(), 0) << "not in place once its screen shows";
+      EXPECT_EQ(compare_with_tk(gui, file, pixels_of(gui, photo)), "");
+      by_bytes[bytes_of(file)].push_back({file, photo});
+    }
+  }
+  EXPECT_GE(screens_with_pictures, 5u);
+  EXPECT_GT(empty_until_shown, 0u) << "every picture was in place before its screen showed: nothing was checked";
+
+  std::size_t shared = 0;
+  std::vector<std::string> names;
+  for (const auto& [bytes, shown] : by_bytes) {
+    for (const Shown& s : shown) {
+      EXPECT_TRUE(s.photo.same_image(shown.front().photo)) << s.file << " and " << shown.front().file;
+    }
+    names.push_back(shown.front().photo.name());
+    if (shown.size() > 1) ++shared;
+  }
+  EXPECT_GT(shared, 0u) << "no two of the shown files hold the same bytes: the sharing is not exercised";
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(std::adjacent_find(names.begin(), names.end()), names.end()) << "different pictures share a photo";
 }
 
 }  // namespace
