@@ -116,8 +116,8 @@ struct Started {
 };
 
 // Starts the program with the given settings file, on the given display, in a fresh data folder.
-Started start(const TempDir& dir, const std::string& display, const std::filesystem::path& settings) {
-  std::string program = std::string(CORVELLE_BINARY_DIR) + "/src/corvelle";
+Started start(const TempDir& dir, const std::string& display, const std::filesystem::path& settings,
+              std::string program = std::string(CORVELLE_BINARY_DIR) + "/src/corvelle") {
   std::vector<std::string> env = {"DISPLAY=" + display, "CORVELLE_SETTINGS=" + settings.string(),
                                   "HOME=" + dir.path().string(), "PATH=/usr/bin:/bin"};
   std::vector<char*> envp;
@@ -177,6 +177,26 @@ TEST(Program, AStartUpThatFailsEndsWithStatusOneAndNoWindow) {
     EXPECT_EQ(err.find(kSecret), std::string::npos) << err;
     EXPECT_FALSE(std::filesystem::exists(dir / "encryption_key.key")) << "the settings come before the key file";
   }
+}
+
+// The installed program is one file beside its assets/ folder; without that folder it stops before it reads its
+// settings or opens any window, and says what is missing (only test builds fall back to the checkout's artwork).
+TEST(Program, WithoutItsArtworkBesideItTheProgramStopsWithStatusOneAndNoWindow) {
+  OwnDisplay x;
+  TempDir dir;
+  const auto installed = dir / "bin";
+  std::filesystem::create_directory(installed);
+  std::filesystem::copy_file(std::string(CORVELLE_BINARY_DIR) + "/src/corvelle", installed / "corvelle");
+  write(dir / "settings.json", settings_json());
+  Started r = start(dir, x.name(), dir / "settings.json", (installed / "corvelle").string());
+  EXPECT_EQ(wait_exit(r.pid, kHangGuardMs), 1);
+  XSync(x.dpy(), False);
+  EXPECT_FALSE(x.next_mapped(Clock::now())) << "a window was mapped";
+  const std::string err = read_text(r.err);
+  EXPECT_NE(err.find("Corvelle could not start: its artwork is missing"), std::string::npos) << err;
+  EXPECT_NE(err.find((installed / "assets").string()), std::string::npos) << "names the folder it looked for: " << err;
+  EXPECT_EQ(err.find(kSecret), std::string::npos) << err;
+  EXPECT_FALSE(std::filesystem::exists(dir / "encryption_key.key")) << "the artwork is checked before the key file";
 }
 
 TEST(Program, ClosingTheWindowEndsWithStatusZero) {
