@@ -13,6 +13,11 @@ namespace corvelle::crypto {
 void wipe(std::span<std::uint8_t> bytes);
 // Overwrites the characters of a text holding a secret, then empties it.
 void wipe(std::string& text);
+// Overwrites the 256 KiB of stack beneath its caller. A worker thread (or a thread whose stack the C library
+// keeps for the next thread) holds whatever the frames of its last jobs left there; jobs that decrypt the user
+// store leave pieces of its plaintext, the wallets' keys among them, after every wiped text is gone. Workers
+// call it after each job.
+void wipe_stack();
 
 template <std::size_t N>
 class Secret {

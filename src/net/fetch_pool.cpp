@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "crypto/secret.h"
+
 namespace corvelle::net {
 
 std::size_t FetchPool::default_size() {
@@ -36,6 +38,7 @@ void FetchPool::work() {
     queue_.pop_front();
     lock.unlock();
     job();  // a packaged task: its failure lands in its future, never here
+    crypto::wipe_stack();  // tasks may have read the user store
     lock.lock();
   }
 }

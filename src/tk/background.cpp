@@ -10,6 +10,7 @@
 #include <string>
 #include <thread>
 
+#include "crypto/secret.h"
 #include "tk/interp.h"
 
 namespace corvelle::tk {
@@ -46,15 +47,6 @@ int deliver_event(Tcl_Event* event, int flags) {
   return 1;
 }
 
-// Writes over the stack beneath its caller. A worker lives for the whole program and its stack keeps
-// whatever the frames of its last jobs left there; some jobs decrypt and read the user store, whose
-// plaintext holds the wallets' keys, and pieces of it stay on the stack after every wiped text is gone.
-[[gnu::noinline]] void clear_stack_below() {
-  unsigned char area[256 * 1024];
-  explicit_bzero(area, sizeof area);
-  asm volatile("" : : "r"(area) : "memory");
-}
-
 // Long-lived workers shared by the program; threads start when every one is busy. The pool is never torn
 // down: a job still waiting on the network when the program ends simply dies with it.
 class Workers {
@@ -80,7 +72,7 @@ class Workers {
       queue_.pop_front();
       lock.unlock();
       finish(std::move(job));
-      clear_stack_below();
+      crypto::wipe_stack();
       lock.lock();
     }
   }
