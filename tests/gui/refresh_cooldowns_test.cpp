@@ -33,10 +33,15 @@ TEST_F(RefreshCooldowns, TheDashboardAndTheTransferFormsEachRestForTheirOwnLengt
     ASSERT_TRUE(dashboard().button_disabled && ether_form().button_disabled && token_form().button_disabled);
     gui.drain();
     testing::internal::GetCapturedStdout();
-    // Wait for the short cooldown to end; the long one is still running then.
+    // Wait for the short cooldowns to end (the two forms' timers started one after the other); the long one is
+    // still running then.
     const bool dashboard_short = l.dashboard_ms == kShort;
     ASSERT_TRUE(gui.run_until(
-        [&] { return dashboard_short ? !dashboard().button_disabled : !ether_form().button_disabled; }, 60000));
+        [&] {
+          return dashboard_short ? !dashboard().button_disabled
+                                 : !ether_form().button_disabled && !token_form().button_disabled;
+        },
+        60000));
     gui.settle();
     EXPECT_EQ(dashboard().button_disabled, !dashboard_short);
     EXPECT_EQ(state(dashboard().button_7), dashboard_short ? "normal" : "disabled");
