@@ -28,7 +28,7 @@ tk::Pictures::Source read_source(const std::filesystem::path& file) {
   CryptoPP::SHA256 sha;
   CryptoPP::StringSource(bytes, true,
                          new CryptoPP::HashFilter(sha, new CryptoPP::HexEncoder(new CryptoPP::StringSink(hash), false)));
-  return {hash, file};
+  return {hash, file, std::nullopt};
 }
 
 }  // namespace
@@ -44,7 +44,7 @@ tk::Pictures::Source picture_source(const std::filesystem::path& assets, const s
                                     bool builds_own_artwork) {
   if (builds_own_artwork) {
     const std::string below = file.lexically_relative(assets).generic_string();
-    if (const ArtworkFile* known = find_artwork_file(below)) return {known->sha256, file};
+    if (const ArtworkFile* known = find_artwork_file(below)) return {known->sha256, file, std::nullopt};
   }
   return read_source(file);
 }

@@ -1,6 +1,6 @@
 #pragma once
 // The artwork the build was made with (generated from assets/ by cmake/artwork_table.cmake): each PNG file's
-// path below assets/ and the SHA-256 of its bytes. Files with equal bytes are one picture.
+// path below assets/, the SHA-256 of its bytes and the picture's size. Files with equal bytes are one picture.
 #include <cstddef>
 #include <string_view>
 
@@ -9,6 +9,8 @@ namespace corvelle::screens {
 struct ArtworkFile {
   const char* path;    // "<folder>/<file>.png"
   const char* sha256;  // hex
+  int width;
+  int height;
 };
 
 // Sorted by path.

@@ -15,8 +15,7 @@ Font medium(int px) { return {"SFProDisplay Medium", px}; }
 Font semibold(int px) { return {"SFProDisplay Semibold", px}; }
 
 tk::CanvasImage canvas_image(Screen& s, const std::string& file, double x, double y) {
-  const tk::Photo& photo = s.load_images(file);
-  return s.canvas().create_image(x, y, photo);
+  return s.place_image(file, x, y);
 }
 
 void canvas_images(Screen& s, const std::vector<Art>& art) {

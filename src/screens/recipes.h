@@ -47,7 +47,8 @@ struct Art {
   double x, y;
 };
 
-// Canvas image centred on (x, y), showing the image load_images returns for file.
+// Canvas image centred on (x, y), showing the file's picture (Screen::place_image: the first pictures of a
+// canvas are laid onto its background).
 tk::CanvasImage canvas_image(Screen& s, const std::string& file, double x, double y);
 // Several canvas images in the given order (backdrops, headers).
 void canvas_images(Screen& s, const std::vector<Art>& art);

@@ -15,9 +15,11 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "tk/owner.h"
 #include "tk/photo.h"
+#include "tk/pictures.h"
 #include "tk/widget.h"
 
 namespace corvelle::engine {
@@ -59,8 +61,18 @@ class Screen : public tk::Owner {
   const tk::Photo& load_images(const std::string& img);
   // Loaded images by file name: one per name, the one loaded last.
   std::map<std::string, tk::Photo> images;
-  // Returns once every picture in images has its pixels; from then on load_images waits for its picture too.
+  // Returns once every picture in images and backdrops has its pixels; from then on load_images waits for its
+  // picture too.
   void ensure_pictures();
+
+  // An image item of the file's picture centred on (x, y) of the canvas. The first pictures of a canvas, as
+  // long as each lies under none of those before it (by the sizes in the artwork table), have nothing under
+  // them but the canvas background: their items show the picture laid onto that background (tk::flatten_onto),
+  // kept in backdrops. Tk draws such a photo by copying it, where a partly transparent one makes it read the
+  // window back from the X server and blend at every drawing; the pixels on screen are the same.
+  tk::CanvasImage place_image(const std::string& img, double x, double y);
+  // Pictures laid onto the canvas background, by file name (shown by the canvas's first items).
+  std::map<std::string, tk::Photo> backdrops;
 
   // The screen's canvas; throws std::logic_error before create_canvas().
   const tk::Canvas& canvas() const;
@@ -83,6 +95,15 @@ class Screen : public tk::Owner {
   std::filesystem::path assets_path_;
   tk::Canvas canvas_;
   bool pictures_due_ = false;
+  // The items showing backdrops, lowest first, and the areas they cover; closed once anything else is placed.
+  struct Area {
+    double x1, y1, x2, y2;
+  };
+  std::vector<long long> backdrop_items_;
+  std::vector<Area> backdrop_areas_;
+  bool backdrops_open_ = true;
+  const tk::Photo& load_picture(std::map<std::string, tk::Photo>& into, const std::string& img,
+                                const tk::Pictures::Source& source);
 };
 
 }  // namespace corvelle::screens

@@ -3,6 +3,7 @@
 #include <tcl.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -22,6 +23,7 @@ enum class State { held, queued, decoding, decoded, done };
 // `error` belong to whoever set `decoding` until it sets `decoded`, and to the event-loop thread after that.
 struct Pictures::Job {
   std::filesystem::path file;
+  std::optional<Rgb> onto;
   Photo::Watch target;
   State state = State::held;
   Pixels pixels;
@@ -35,6 +37,7 @@ using Job = Pictures::Job;
 void decode(Job& job) {
   try {
     job.pixels = decode_png(job.file);
+    if (job.onto) flatten_onto(job.pixels, *job.onto);
   } catch (const std::exception& e) {
     job.error = e.what();
   } catch (...) {
@@ -139,11 +142,18 @@ Pictures::~Pictures() {
 }
 
 Photo Pictures::get(const Source& source) {
-  Slot& slot = slots_[source.key];
+  std::string key = source.key;
+  if (source.onto) {
+    char colour[8];
+    std::snprintf(colour, sizeof colour, "#%02x%02x%02x", source.onto->r, source.onto->g, source.onto->b);
+    key += std::string(" on ") + colour;
+  }
+  Slot& slot = slots_[key];
   if (Photo shared = slot.photo.lock()) return shared;
   Photo photo = Photo::blank(*interp_);
   auto job = std::make_shared<Job>();
   job->file = source.file;
+  job->onto = source.onto;
   job->target = photo.watch();
   slot = Slot{photo.watch(), job};
   if (holding_) {

@@ -19,11 +19,13 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "tk/interp.h"
 #include "tk/photo.h"
+#include "tk/png_pixels.h"
 
 namespace corvelle::tk {
 
@@ -35,6 +37,8 @@ class Pictures {
   struct Source {
     std::string key;             // equal keys mean equal pictures (a hash of the file's bytes)
     std::filesystem::path file;  // the PNG file
+    // Set: the picture laid onto a plain surface of this colour (flatten_onto), a photo of its own.
+    std::optional<Rgb> onto;
   };
 
   // The photo showing the source's picture: the one given out for its key before while any copy of that

@@ -97,4 +97,14 @@ Pixels decode_png(const std::filesystem::path& file) {
   return out;
 }
 
+void flatten_onto(Pixels& pixels, Rgb onto) {
+  const int surface[3] = {onto.r, onto.g, onto.b};
+  std::uint8_t* p = pixels.rgba.get();
+  for (std::uint8_t* end = p + pixels.size(); p != end; p += 4) {
+    const int alpha = p[3];
+    for (int c = 0; c < 3; ++c) p[c] = static_cast<std::uint8_t>((surface[c] * (255 - alpha) + p[c] * alpha) / 255);
+    p[3] = 255;
+  }
+}
+
 }  // namespace corvelle::tk

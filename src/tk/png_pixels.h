@@ -21,4 +21,16 @@ struct Pixels {
 // Throws std::runtime_error naming the file when it cannot be read or is not a whole PNG image.
 Pixels decode_png(const std::filesystem::path& file);
 
+struct Rgb {
+  std::uint8_t r = 0, g = 0, b = 0;
+  friend bool operator==(const Rgb&, const Rgb&) = default;
+};
+
+// Lays the pixels onto a plain surface of colour `onto`: every pixel becomes opaque and holds what Tk draws
+// for it over that colour on a true-colour display (partly transparent pixels are blended by Tk's own integer
+// rule, (surface * (255 - alpha) + pixel * alpha) / 255 per channel; clear ones show the surface). A picture so
+// laid draws the same pixels over that surface as the picture itself, without Tk reading the surface back from
+// the X server to blend it at every drawing.
+void flatten_onto(Pixels& pixels, Rgb onto);
+
 }  // namespace corvelle::tk

@@ -166,11 +166,14 @@ class Picture {
   std::vector<std::string> names_;
 };
 
-// The picture a button or canvas image (by its image's name) shows, as the screen loaded it.
+// The picture a button or canvas image (by its image's name) shows, as the screen loaded it (laid onto the
+// canvas background or not).
 inline Picture picture_in(const screens::Screen& s, const std::string& image_name) {
   std::vector<std::string> names;
-  for (const auto& [file, photo] : s.images) {
-    if (photo.name() == image_name) names.push_back(file);
+  for (const auto* kept : {&s.backdrops, &s.images}) {
+    for (const auto& [file, photo] : *kept) {
+      if (photo.name() == image_name) names.push_back(file);
+    }
   }
   if (names.empty()) return Picture("(not an image of the screen: " + image_name + ")");
   return Picture::of_names(std::move(names));

@@ -21,6 +21,7 @@
 
 // After the program's headers: Xlib's macros (Status) would break them.
 #include <tk.h>
+#include <X11/Xutil.h>
 
 namespace corvelle::test {
 namespace {
@@ -142,6 +143,8 @@ TEST(Pictures, AScreensPicturesAreWholeOnceShownAndEqualFilesShareOnePhoto) {
   };
   std::map<std::string, std::vector<Shown>> by_bytes;
   std::size_t screens_with_pictures = 0;
+  std::map<std::string, std::vector<Shown>> laid_by_bytes;
+  std::size_t backdrops = 0;
   std::size_t empty_until_shown = 0;  // pictures of screens not shown yet hold no pixels (held, or not handed to Tk)
   for (const std::string& key : kOnboarding) {
     SCOPED_TRACE(key);
@@ -158,22 +161,106 @@ TEST(Pictures, AScreensPicturesAreWholeOnceShownAndEqualFilesShareOnePhoto) {
       EXPECT_EQ(compare_with_tk(gui, file, pixels_of(gui, photo)), "");
       by_bytes[bytes_of(file)].push_back({file, photo});
     }
+    // The pictures laid onto the canvas background: whole, opaque, one photo per picture too.
+    backdrops += screen->backdrops.size();
+    for (const auto& [img, photo] : screen->backdrops) {
+      const fs::path file = screen->relative_to_assets(img);
+      SCOPED_TRACE(file.string());
+      const tk::Pixels laid = pixels_of(gui, photo);
+      tk::Pixels expected = tk::decode_png(file);
+      tk::flatten_onto(expected, {0x0C, 0x0C, 0x0C});
+      ASSERT_EQ(laid.size(), expected.size()) << "not in place once its screen shows";
+      EXPECT_TRUE(std::equal(laid.rgba.get(), laid.rgba.get() + laid.size(), expected.rgba.get()));
+      laid_by_bytes[bytes_of(file)].push_back({file, photo});
+    }
   }
+  EXPECT_GE(backdrops, 5u) << "the screens' first pictures are not laid onto the background";
   EXPECT_GE(screens_with_pictures, 5u);
   EXPECT_GT(empty_until_shown, 0u) << "every picture was in place before its screen showed: nothing was checked";
 
   std::size_t shared = 0;
   std::vector<std::string> names;
-  for (const auto& [bytes, shown] : by_bytes) {
+  for (const auto* kind : {&by_bytes, &laid_by_bytes}) {
+  for (const auto& [bytes, shown] : *kind) {
     for (const Shown& s : shown) {
       EXPECT_TRUE(s.photo.same_image(shown.front().photo)) << s.file << " and " << shown.front().file;
     }
     names.push_back(shown.front().photo.name());
     if (shown.size() > 1) ++shared;
   }
+  }
   EXPECT_GT(shared, 0u) << "no two of the shown files hold the same bytes: the sharing is not exercised";
   std::sort(names.begin(), names.end());
   EXPECT_EQ(std::adjacent_find(names.begin(), names.end()), names.end()) << "different pictures share a photo";
+}
+
+// What the screens' backdrops rest on: a picture laid onto a plain surface draws exactly the pixels Tk draws for
+// the picture itself over that surface, for every alpha (Tk blends partly transparent pixels with what the window
+// holds when it draws them) and any surface colour.
+TEST(Pictures, APictureLaidOntoItsBackgroundDrawsThePixelsTkBlendsOverIt) {
+  Gui gui;
+  constexpr int kWidth = 256, kRows = 6;
+  // Every alpha along a row; rows of white, black and mixed colours.
+  tk::Pixels picture;
+  picture.width = kWidth;
+  picture.height = kRows;
+  picture.rgba = std::make_unique<std::uint8_t[]>(picture.size());
+  for (int y = 0; y < kRows; ++y) {
+    for (int x = 0; x < kWidth; ++x) {
+      std::uint8_t* p = picture.rgba.get() + (std::size_t(y) * kWidth + x) * 4;
+      const int mixed[3] = {(x * 37 + y * 11) & 255, 255 - x, (x * 91 + 7 * y) & 255};
+      for (int c = 0; c < 3; ++c) p[c] = static_cast<std::uint8_t>(y == 0 ? 255 : y == 1 ? 0 : mixed[c]);
+      p[3] = static_cast<std::uint8_t>(x);
+    }
+  }
+  struct Surface {
+    const char* colour;
+    tk::Rgb rgb;
+  };
+  const Surface surfaces[] = {{"#0C0C0C", {0x0C, 0x0C, 0x0C}}, {"#3A7FC1", {0x3A, 0x7F, 0xC1}},
+                              {"#FFFFFF", {0xFF, 0xFF, 0xFF}}};
+  gui.tcl("toplevel", ".laid");
+  int n = 0;
+  for (const Surface& surface : surfaces) {
+    SCOPED_TRACE(surface.colour);
+    const std::string canvas = ".laid.c" + std::to_string(n++);
+    gui.tcl("canvas", canvas, "-bg", surface.colour, "-width", kWidth, "-height", 2 * kRows, "-bd", 0,
+            "-highlightthickness", 0);
+    gui.tcl("pack", canvas);
+    tk::Photo as_is = tk::Photo::blank(gui.interp());
+    as_is.put(picture);
+    tk::Pixels copy;
+    copy.width = kWidth;
+    copy.height = kRows;
+    copy.rgba = std::make_unique<std::uint8_t[]>(picture.size());
+    std::copy(picture.rgba.get(), picture.rgba.get() + picture.size(), copy.rgba.get());
+    tk::flatten_onto(copy, surface.rgb);
+    tk::Photo laid = tk::Photo::blank(gui.interp());
+    laid.put(copy);
+    gui.tcl(canvas, "create", "image", 0, 0, "-anchor", "nw", "-image", as_is.name());
+    gui.tcl(canvas, "create", "image", 0, kRows, "-anchor", "nw", "-image", laid.name());
+    ASSERT_TRUE(gui.run_until([&] { return gui.tcl("winfo", "ismapped", canvas).to_int() == 1; }));
+    gui.settle();
+
+    Display* display = Tk_Display(Tk_MainWindow(gui.interp().raw()));
+    const ::Window window = std::stoul(gui.tcl("winfo", "id", canvas).str(), nullptr, 16);
+    XImage* drawn = XGetImage(display, window, 0, 0, kWidth, 2 * kRows, AllPlanes, ZPixmap);
+    ASSERT_NE(drawn, nullptr);
+    int differing = 0;
+    std::string first;
+    for (int y = 0; y < kRows; ++y) {
+      for (int x = 0; x < kWidth; ++x) {
+        const unsigned long blended = XGetPixel(drawn, x, y), flat = XGetPixel(drawn, x, y + kRows);
+        if (blended != flat && differing++ == 0) {
+          std::ostringstream at;
+          at << "row " << y << ", alpha " << x << ": Tk drew " << std::hex << blended << ", laid " << flat;
+          first = at.str();
+        }
+      }
+    }
+    XDestroyImage(drawn);
+    EXPECT_EQ(differing, 0) << first;
+  }
 }
 
 }  // namespace

@@ -158,8 +158,10 @@ inline std::ostream& operator<<(std::ostream& os, const Item& item) {
 inline std::string file_of(const screens::Screen& s, const std::string& photo) {
   if (photo.empty()) return "";
   std::string names;
-  for (const auto& [file, image] : s.images) {
-    if (image.name() == photo) names += (names.empty() ? "" : " = ") + file;
+  for (const auto* kept : {&s.backdrops, &s.images}) {
+    for (const auto& [file, image] : *kept) {
+      if (image.name() == photo) names += (names.empty() ? "" : " = ") + file;
+    }
   }
   if (names.empty()) return "(a photo the screen no longer keeps: " + photo + ")";
   return names;
