@@ -120,7 +120,7 @@ struct EntryProgram {
   // No background job and no wallet entry under way (its screens are built one per pass of the loop).
   bool quiet() const { return tk::background_jobs_in_flight() == 0 && !shell.entry_under_way(); }
   // The wallet is open: the dashboard is registered and on top.
-  bool wallet_open() const {
+  bool wallet_open() {
     const screens::Screen* dashboard = shell.frame("MainWindow");
     if (!dashboard) return false;
     const auto stacked = shell.container().children();

@@ -28,15 +28,26 @@ MainApplication::MainApplication(tk::Interp& interp, engine::Engine* engine, Tim
   interp.call("grid", "columnconfigure", container_.path(), 0, "-minsize", 1080, "-weight", 1);
   interp.call("grid", "columnconfigure", container_.path(), 1, "-weight", 1);
 
-  // The first screen's pictures are decoded while the others are built; the others' wait until the first
-  // screen has been drawn (after_first_drawing). So do the other screens' windows: they join the grid then (or
-  // when they are shown before), so that the first drawing of the window draws only the screen on top.
-  tk::Pictures& pictures = tk::Pictures::of(interp);
-  for (const ScreenFactory& f : registry_.onboarding) {
-    register_screen(f.key, build(f, false));
-    pictures.hold(true);
+  // The first screen alone before the window first shows: its pictures are decoded meanwhile. The other
+  // screens, their pictures and their place in the grid wait until the first drawing is done
+  // (after_first_drawing), so that the window first draws only the screen on top, as soon as it can.
+  if (!registry_.onboarding.empty()) {
+    const ScreenFactory& first = registry_.onboarding.front();
+    register_screen(first.key, build(first, false));
+    onboarding_built_ = 1;
   }
+  tk::Pictures::of(interp).hold(true);
   if (frame("Window")) show_frame("Window");
+}
+
+void MainApplication::build_onboarding() {
+  while (onboarding_built_ < registry_.onboarding.size()) {
+    const ScreenFactory& f = registry_.onboarding[onboarding_built_++];
+    auto screen = build(f, false);
+    // Stacked as if built before the screen on show was raised: just below it, above the ones built before.
+    if (shown_) interp().call("lower", screen->frame().path(), shown_->frame().path());
+    register_screen(f.key, std::move(screen));
+  }
 }
 
 MainApplication::~MainApplication() {
@@ -74,8 +85,17 @@ void MainApplication::register_screen(const std::string& key, std::unique_ptr<sc
   }
 }
 
-screens::Screen* MainApplication::frame(const std::string& key) const {
+const std::map<std::string, std::unique_ptr<screens::Screen>>& MainApplication::frames() {
+  build_onboarding();
+  return frames_;
+}
+
+screens::Screen* MainApplication::frame(const std::string& key) {
   auto it = frames_.find(key);
+  if (it == frames_.end() && onboarding_built_ < registry_.onboarding.size()) {
+    build_onboarding();
+    it = frames_.find(key);
+  }
   return it == frames_.end() ? nullptr : it->second.get();
 }
 
@@ -154,6 +174,7 @@ void MainApplication::end_entry() {
 }
 
 void MainApplication::destroy_window(const std::string& page_name) {
+  build_onboarding();
   auto it = frames_.find(page_name);
   if (it == frames_.end()) {
     std::cout << "Window " << page_name << " not found." << std::endl;
@@ -185,6 +206,7 @@ void MainApplication::flush_graveyard(void* self) {
 void MainApplication::close_app() { root_.destroy(); }
 
 void MainApplication::notify_screens(std::string_view what) {
+  build_onboarding();
   std::vector<screens::Screen*> listeners;
   for (const auto& [key, screen] : frames_) listeners.push_back(screen.get());
   for (screens::Screen* screen : listeners) {
@@ -207,6 +229,14 @@ void MainApplication::after_first_drawing() {
   auto rest = [this] {
     // A round trip to the X server: it has drawn everything sent so far when the answer comes.
     interp().call("winfo", "pointerxy", ".");
+    try {
+      build_onboarding();
+    } catch (const std::exception& e) {
+      // Start-up has failed after all: the loop ends and run() reports it.
+      startup_failure_ = e.what();
+      close_app();
+      return;
+    }
     // Below the screen on top: joining the grid changes no stacking order.
     for (const auto& [key, screen] : frames_) {
       if (!in_grid(*screen)) grid(*screen);
@@ -236,6 +266,7 @@ void MainApplication::after_first_drawing() {
 void MainApplication::run() {
   show_window();
   interp().main_loop();
+  if (!startup_failure_.empty()) throw std::runtime_error(startup_failure_);
 }
 
 engine::Engine& MainApplication::engine() const {

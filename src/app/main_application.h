@@ -27,8 +27,11 @@ inline constexpr const char* kWalletOpenFailed = "Could not open the wallet!";
 
 class MainApplication : public tk::Owner {
  public:
-  // Sets up the root window (withdrawn until run()), builds the onboarding screens of the registry in order
-  // and shows "Window". A failing screen constructor throws out of here: start-up has failed.
+  // Sets up the root window (withdrawn until run()), builds the first onboarding screen of the registry and
+  // shows "Window". The other onboarding screens follow in registry order once the window has first been drawn,
+  // or as soon as anything looks at the registry (frame, frames, show_frame...), whichever comes first. A failing
+  // screen constructor throws out of here, or out of that look; after the first drawing it ends the event loop
+  // and run() throws it: start-up has failed.
   MainApplication(tk::Interp& interp, engine::Engine* engine, Timings timings, ScreenRegistry registry);
   ~MainApplication() override;
 
@@ -72,9 +75,10 @@ class MainApplication : public tk::Owner {
   // window has first been drawn.
   void show_window();
 
-  // The registry: the live screen under key, or nullptr.
-  screens::Screen* frame(const std::string& key) const;
-  const std::map<std::string, std::unique_ptr<screens::Screen>>& frames() const { return frames_; }
+  // The registry: the live screen under key, or nullptr. A key not found builds the onboarding screens still
+  // due first.
+  screens::Screen* frame(const std::string& key);
+  const std::map<std::string, std::unique_ptr<screens::Screen>>& frames();
   // Screens replaced in the registry by a newer one of the same key; alive and hidden until the program ends.
   const std::vector<std::unique_ptr<screens::Screen>>& replaced_screens() const { return replaced_; }
 
@@ -99,6 +103,8 @@ class MainApplication : public tk::Owner {
   bool build_next(Building& b);
   void build_step(std::shared_ptr<Building> b, std::function<void(bool)> done);
   void register_screen(const std::string& key, std::unique_ptr<screens::Screen> screen);
+  // Builds the onboarding screens not built yet, in registry order.
+  void build_onboarding();
   void bury(std::unique_ptr<screens::Screen> screen);
   static void flush_graveyard(void* self);
   // Once the window's first drawing is done: the screens not shown yet join the grid and their pictures start
@@ -113,6 +119,8 @@ class MainApplication : public tk::Owner {
   tk::Widget root_;
   tk::Frame container_;
   std::map<std::string, std::unique_ptr<screens::Screen>> frames_;
+  std::size_t onboarding_built_ = 0;  // the registry's onboarding screens built so far
+  std::string startup_failure_;       // a screen that could not be built after the first drawing
   std::vector<std::unique_ptr<screens::Screen>> replaced_;
   std::vector<std::unique_ptr<screens::Screen>> graveyard_;
   bool flush_scheduled_ = false;

@@ -156,7 +156,7 @@ struct SignedIn {
   }
 
   // The screen keys the registry holds.
-  std::vector<std::string> keys() const {
+  std::vector<std::string> keys() {
     std::vector<std::string> out;
     for (const auto& [key, s] : app.frames()) out.push_back(key);
     return out;

@@ -312,7 +312,7 @@ inline app::ScreenRegistry fake_registry(Probe& probe) {
 // The key of the screen the user sees: the registered screen highest in the container's stacking order (the
 // screens are siblings in one grid cell, so the top one covers the others). Tk's order is used rather than the
 // X server's, which also sees windows that are not the shell's.
-inline std::string visible(Gui& gui, const app::MainApplication& app) {
+inline std::string visible(Gui& gui, app::MainApplication& app) {
   gui.settle();
   auto children = app.container().children();
   for (auto it = children.rbegin(); it != children.rend(); ++it) {

@@ -242,7 +242,7 @@ inline void expect_layout(const std::string& screen, const Layout& expected, con
 
 // Each screen of the table, found in the shell's registry under its key, against its layout.
 using Table = std::vector<std::pair<std::string, Layout>>;
-inline void expect_screens(const app::MainApplication& shell, const Table& table) {
+inline void expect_screens(app::MainApplication& shell, const Table& table) {
   for (const auto& [key, expected] : table) {
     const screens::Screen* s = shell.frame(key);
     if (!s) {

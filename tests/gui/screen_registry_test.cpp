@@ -56,6 +56,10 @@ TEST_F(ScreenRegistry, BuildsTheScreensInTheirOrder) {
   app::Timings timings = fast_timings();
   timings.continue_delay_ms = 3'600'000;
   t = std::make_unique<AppUnderTest>(gui, recording(built), timings);
+  EXPECT_EQ(built.keys, std::vector<std::string>{"Window"}) << "the sign-in screen alone before the window shows";
+  // The others once the window has been drawn, with no one asking for them.
+  t->app.show_window();
+  ASSERT_TRUE(gui.run_until([&] { return built.keys.size() >= kOnboardingKeys.size(); }));
   EXPECT_EQ(built.keys, kOnboardingKeys);
   EXPECT_EQ(built.classes, qualified(kOnboardingKeys));
 

@@ -17,7 +17,7 @@ class ShellTest : public ::testing::Test {
   AppUnderTest t{gui, fake_registry(probe)};
 };
 
-std::vector<std::string> keys(const app::MainApplication& app) {
+std::vector<std::string> keys(app::MainApplication& app) {
   std::vector<std::string> out;
   for (const auto& [k, s] : app.frames()) out.push_back(k);
   return out;
@@ -31,8 +31,10 @@ std::vector<std::string> sorted(std::vector<std::string> v) {
 TEST_F(ShellTest, StartsWithTheOnboardingScreensAndShowsTheSignInScreen) {
   gui.settle();
   EXPECT_FALSE(t.app.root().is_mapped()) << "the window shows only when the event loop starts";
-  EXPECT_EQ(probe.built, kOnboarding);
+  EXPECT_EQ(probe.built, std::vector<std::string>{"Window"}) << "the sign-in screen alone until the first drawing";
+  // Whoever looks at the registry finds every onboarding screen, built in their order.
   EXPECT_EQ(keys(t.app), sorted(kOnboarding));
+  EXPECT_EQ(probe.built, kOnboarding);
 
   t.app.show_window();
   gui.settle();
@@ -121,14 +123,33 @@ TEST_F(ShellTest, AWalletEntryThatCannotBuildItsScreensLeavesEverythingAsItWas) 
   }
 }
 
-TEST(Shell, AScreenThatFailsAtStartUpEndsItWithoutShowingTheWindow) {
-  Gui gui;
-  Probe probe;
-  probe.fail_key = "Window11";
-  EXPECT_THROW(AppUnderTest(gui, fake_registry(probe)), std::runtime_error);
-  gui.settle();
-  EXPECT_FALSE(gui.root().is_mapped());
-  EXPECT_EQ(probe.alive, 0);
+TEST(Shell, AScreenThatFailsAtStartUpEndsIt) {
+  {
+    // The sign-in screen: the window never shows.
+    Gui gui;
+    Probe probe;
+    probe.fail_key = "Window";
+    EXPECT_THROW(AppUnderTest(gui, fake_registry(probe)), std::runtime_error);
+    gui.settle();
+    EXPECT_FALSE(gui.root().is_mapped());
+    EXPECT_EQ(probe.alive, 0);
+  }
+  {
+    // A screen built once the window has been drawn: the event loop ends and run() reports the failure (the
+    // program's exit status 1).
+    Gui gui;
+    Probe probe;
+    probe.fail_key = "Window11";
+    AppUnderTest t(gui, fake_registry(probe));
+    try {
+      t.app.run();
+      ADD_FAILURE() << "run() returned";
+    } catch (const std::runtime_error& e) {
+      EXPECT_NE(std::string(e.what()).find("Window11"), std::string::npos) << e.what();
+    }
+    EXPECT_THROW(gui.tcl("winfo", "exists", "."), tk::TclError) << "the window is gone";
+    EXPECT_EQ(probe.built.back(), "Window10") << "the screens before it were built, in their order";
+  }
 }
 
 TEST_F(ShellTest, CloseAppEndsTheEventLoop) {
