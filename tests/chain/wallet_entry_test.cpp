@@ -53,6 +53,7 @@ struct Program {
     }
     app.emplace(gui.interp(), &*engine, fast_timings(), screens::program_screens());
     app->show_window();
+    gui.drain();  // the start-up price fetch has ended
     gui.settle();
   }
   ~Program() {

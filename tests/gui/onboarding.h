@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <stdexcept>
@@ -32,16 +33,20 @@ inline constexpr const char* kKnownPhrase =
 inline constexpr const char* kKnownAddress = "0x9858EfFD232B4033E47d90003D41EC34EcaEda94";
 
 // The node answers the connectivity test while `node_up`. The price service answers every token's price with
-// kTokenPrice and Ether's with kEtherPrice, and notes each request it gets; the explorer knows nothing.
+// kTokenPrice and Ether's with kEtherPrice, and notes each request it gets; the explorer knows nothing. Made
+// with prices held, the price service takes requests but answers none until release_prices().
 inline constexpr double kTokenPrice = 2.5;
 inline constexpr double kEtherPrice = 3456.78;
 
+enum class Prices { answered, held };
+
 class Services {
  public:
-  Services()
-      : server_([this](const LoopbackRequest& r) {
+  explicit Services(Prices prices = Prices::answered)
+      : prices_held_(prices == Prices::held), server_([this](const LoopbackRequest& r) {
           LoopbackReply reply;
           if (r.method == "POST") {
+            ++node_requests;
             if (!node_up) return LoopbackReply{503, "service unavailable", "text/plain"};
             reply.body = R"({"jsonrpc":"2.0","id":1,"result":"stand-in/1.0"})";
             return reply;
@@ -51,6 +56,8 @@ class Services {
           reply.body = "{}";
           return reply;
         }) {}
+  // Held requests are answered before the server goes.
+  ~Services() { release_prices(); }
 
   engine::Settings settings(const std::string& help_page_url = "https://help.example/corvelle") const {
     return {server_.url(), "explorer-key", "price-key", server_.url(), server_.url(), help_page_url};
@@ -62,7 +69,15 @@ class Services {
     return price_requests_;
   }
 
+  // Answers the price requests held so far and every later one at once.
+  void release_prices() {
+    std::lock_guard guard(lock_);
+    prices_held_ = false;
+    released_.notify_all();
+  }
+
   std::atomic<bool> node_up{true};
+  std::atomic<int> node_requests{0};  // every request to the node, answered or not
 
  private:
   LoopbackReply price_reply(const std::string& target) {
@@ -76,26 +91,34 @@ class Services {
     } else {
       reply.body = "{\"ethereum\": {\"usd\": " + std::to_string(kEtherPrice) + "}}";
     }
-    std::lock_guard guard(lock_);
+    std::unique_lock guard(lock_);
     price_requests_.push_back(asked);
+    released_.wait(guard, [this] { return !prices_held_; });
     return reply;
   }
 
   std::mutex lock_;
+  std::condition_variable released_;
+  bool prices_held_;
   std::vector<std::string> price_requests_;
   LoopbackServer server_;
 };
 
-// Stand-in for the dashboard: like the real one, its constructor reads the signed-in user's profile. Counts the
-// dashboards built in the process.
+// Stand-in for the dashboard: like the real one, its constructor reads the signed-in user's profile and the
+// kept prices. Counts the dashboards built in the process.
 class FakeDashboard : public screens::Screen {
  public:
   FakeDashboard(const tk::Widget& parent, app::MainApplication& controller)
-      : Screen(parent, controller, "assets/none"), address(engine().get_log_user_address()) {
+      : Screen(parent, controller, "assets/none"),
+        address(engine().get_log_user_address()),
+        prices(engine().get_prices_before()),
+        ether_price(engine().get_price_eth_before()) {
     create_canvas();
     ++built;
   }
   std::string address;
+  engine::PriceList prices;
+  engine::Price ether_price;
   static inline int built = 0;
 };
 
@@ -119,16 +142,21 @@ inline app::ScreenRegistry onboarding_registry(SignedIn signed_in = SignedIn::op
 // directory while the object lives).
 struct Onboarding {
   explicit Onboarding(Gui& g, SignedIn signed_in = SignedIn::opens, app::Timings timings = fast_timings(),
-                      const std::string& help_page_url = "https://help.example/corvelle")
+                      const std::string& help_page_url = "https://help.example/corvelle",
+                      Prices prices = Prices::answered)
       : gui(g),
         cwd(data.path()),
+        services(prices),
         engine(services.settings(help_page_url), data.path()),
         app(gui.interp(), &engine, timings, onboarding_registry(signed_in)) {
     app.show_window();
     gui.settle();
   }
-  // Reads still under way use the engine: let them end first.
-  ~Onboarding() { finish_entry(); }
+  // Reads still under way use the engine: let them end first (prices a test held included).
+  ~Onboarding() {
+    services.release_prices();
+    finish_entry();
+  }
 
   // Runs the event loop until the wallet entry under way, if any, has ended (its reads answered and its
   // screens built).
