@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <stdexcept>
@@ -19,6 +18,7 @@
 #include "screens/screen.h"
 #include "support/loopback_server.h"
 #include "support/paths.h"
+#include "support/price_stand_in.h"
 #include "support/plain_text.h"
 
 namespace corvelle::test {
@@ -32,18 +32,18 @@ inline constexpr const char* kKnownPhrase =
     "abandon abandon abandon abandon abandon abandon abandon abandon abandon abandon abandon about";
 inline constexpr const char* kKnownAddress = "0x9858EfFD232B4033E47d90003D41EC34EcaEda94";
 
-// The node answers the connectivity test while `node_up`. The price service answers every token's price with
-// kTokenPrice and Ether's with kEtherPrice, and notes each request it gets; the explorer knows nothing. Made
-// with prices held, the price service takes requests but answers none until release_prices().
+// The node answers the connectivity test while `node_up`; the explorer knows nothing. The price service (a server
+// of its own) answers every token's price with kTokenPrice and Ether's with kEtherPrice, and notes each request
+// it gets; made with prices held, it answers none until release_prices().
 inline constexpr double kTokenPrice = 2.5;
 inline constexpr double kEtherPrice = 3456.78;
 
-enum class Prices { answered, held };
+using Prices = PriceStandIn::Replies;
 
 class Services {
  public:
   explicit Services(Prices prices = Prices::answered)
-      : prices_held_(prices == Prices::held), server_([this](const LoopbackRequest& r) {
+      : prices_(kTokenPrice, kEtherPrice, prices), server_([this](const LoopbackRequest& r) {
           LoopbackReply reply;
           if (r.method == "POST") {
             ++node_requests;
@@ -51,56 +51,25 @@ class Services {
             reply.body = R"({"jsonrpc":"2.0","id":1,"result":"stand-in/1.0"})";
             return reply;
           }
-          if (r.target.find("/simple/") != std::string::npos) return price_reply(r.target);
           reply.status = 404;
           reply.body = "{}";
           return reply;
         }) {}
-  // Held requests are answered before the server goes.
-  ~Services() { release_prices(); }
 
   engine::Settings settings(const std::string& help_page_url = "https://help.example/corvelle") const {
-    return {server_.url(), "explorer-key", "price-key", server_.url(), server_.url(), help_page_url};
+    return {server_.url(), "explorer-key", "price-key", prices_.url(), server_.url(), help_page_url};
   }
 
   // The price requests so far, oldest first: "ether" or the token's contract.
-  std::vector<std::string> price_requests() {
-    std::lock_guard guard(lock_);
-    return price_requests_;
-  }
-
+  std::vector<std::string> price_requests() { return prices_.requests(); }
   // Answers the price requests held so far and every later one at once.
-  void release_prices() {
-    std::lock_guard guard(lock_);
-    prices_held_ = false;
-    released_.notify_all();
-  }
+  void release_prices() { prices_.release(); }
 
   std::atomic<bool> node_up{true};
   std::atomic<int> node_requests{0};  // every request to the node, answered or not
 
  private:
-  LoopbackReply price_reply(const std::string& target) {
-    LoopbackReply reply;
-    const std::string key = "contract_addresses=";
-    const auto at = target.find(key);
-    std::string asked = "ether";
-    if (at != std::string::npos) {
-      asked = target.substr(at + key.size(), target.find('&', at) - at - key.size());
-      reply.body = "{\"" + asked + "\": {\"usd\": " + std::to_string(kTokenPrice) + "}}";
-    } else {
-      reply.body = "{\"ethereum\": {\"usd\": " + std::to_string(kEtherPrice) + "}}";
-    }
-    std::unique_lock guard(lock_);
-    price_requests_.push_back(asked);
-    released_.wait(guard, [this] { return !prices_held_; });
-    return reply;
-  }
-
-  std::mutex lock_;
-  std::condition_variable released_;
-  bool prices_held_;
-  std::vector<std::string> price_requests_;
+  PriceStandIn prices_;
   LoopbackServer server_;
 };
 
