@@ -201,6 +201,11 @@ TEST(WalletEntry, AnEntryDuringTheStartUpPriceFetchShowsTheFetchedPrices) {
   settings.price_api_url = prices.url();
   SignedInEngine engine(settings, devnet.new_account());
   app::MainApplication app(gui.interp(), &*engine, fast_timings(), screens::program_screens());
+  // A test that stops early answers the held requests before the engine waits for its fetch.
+  struct ReleaseAtEnd {
+    PriceStandIn& prices;
+    ~ReleaseAtEnd() { prices.release(); }
+  } release_at_end{prices};
   app.show_window();
   gui.settle();
   ASSERT_FALSE(prices.requests().empty()) << "the start-up fetch is out";
