@@ -83,6 +83,7 @@ struct EntryProgram {
         sign_in(dynamic_cast<screens::Window&>(*shell.frame("Window"))) {
     shell.show_window();
     interp.call("update");
+    run_until([&] { return quiet(); });  // the start-up price fetch has ended: an entry need not wait for it
     sign_in.entry_1.set("alice");
     sign_in.entry_2.set("correct horse");
   }

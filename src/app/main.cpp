@@ -38,7 +38,11 @@ void show_start_screen(corvelle::app::MainApplication& app, corvelle::engine::En
     }
     engine.set_log_username(user);
   }
-  if (!app.frame(key) && !app.add_frames()) throw std::runtime_error("cannot build the signed-in screens");
+  if (!app.frame(key)) {
+    // The signed-in screens show the start-up prices. The window is not shown yet: nothing else waits.
+    engine.wait_for_prices();
+    if (!app.add_frames()) throw std::runtime_error("cannot build the signed-in screens");
+  }
   app.show_frame(key);
 }
 

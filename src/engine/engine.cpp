@@ -15,4 +15,6 @@ Engine::Engine(Settings settings, std::filesystem::path data_dir)
   load_encryption_key();
 }
 
+Engine::~Engine() { wait_for_prices(); }
+
 }  // namespace corvelle::engine

@@ -7,11 +7,13 @@
 // profile and the fetches built on them (the wallet entry's reads, the refreshes, get_history), and the const
 // transfer operations (estimates, transfer), which run on worker threads while the window goes on. Those
 // readers touch no mutable state but the history rows and the signed-in user name, each under its own lock:
-// each one reads and decrypts the user data file afresh with its own handles and cipher objects.
+// each one reads and decrypts the user data file afresh with its own handles and cipher objects. The start-up
+// price fetch runs on a thread the engine owns; the prices it keeps are read and written under their own lock.
 //
 // Secrets: no error text carries a password, key, phrase or setting value.
 #include <cstdint>
 #include <filesystem>
+#include <future>
 #include <iostream>
 #include <mutex>
 #include <optional>
@@ -59,6 +61,8 @@ class Engine {
   // `data_dir` is where the key file and the user data file lie; the program passes its working
   // directory. Throws when the key cannot be loaded; nothing is sent over the network.
   explicit Engine(Settings settings, std::filesystem::path data_dir = ".");
+  // Waits for the start-up price fetch, if one runs: it uses the engine's client.
+  ~Engine();
 
   Engine(const Engine&) = delete;
   Engine& operator=(const Engine&) = delete;
@@ -224,10 +228,19 @@ class Engine {
   EtherBalance get_eth_balance_();
   EtherPriceAndBalance get_eth_price_and_balance();
   // Fetches the token prices, then the Ether price, and keeps both for get_prices_before and
-  // get_price_eth_before.
+  // get_price_eth_before (together, once both are in).
   void get_prices();
-  const PriceList& get_prices_before() const { return prices_tokens; }
-  Price get_price_eth_before() const { return eth_price; }
+  // The run's start-up price fetch: get_prices on a thread of the engine's own, so that the window need not
+  // wait for the price service. Started once per engine; a later call starts nothing and answers the same
+  // fetch. The future is ready once the fetch has ended (a failure of the fetch itself stays in it).
+  std::shared_future<void> start_prices();
+  // Returns once the start-up fetch has ended, at once when none was started. Safe from any thread; a wallet
+  // entry waits here on its worker, before the signed-in screens are built.
+  void wait_for_prices() const;
+  // The kept prices: nothing (an empty list, no price) until a fetch has kept some. While the start-up fetch
+  // runs they first wait for it to end (wait_for_prices), so no reader sees the prices of a run half-fetched.
+  PriceList get_prices_before() const;
+  Price get_price_eth_before() const;
   Balances get_balances_tokens_eth();
   // The balances; leaves the history rows in `history` for the next get_history.
   Balances get_all();
@@ -235,7 +248,8 @@ class Engine {
   // engine_entry.cpp: everything the signed-in screens of `user` show at a wallet entry, asked in one wave:
   // the connectivity test (when `test_connection`), the Ether balance, the eight token balances and the
   // three history requests all at once, whatever the processor count. Nothing fails: each answer keeps its
-  // own failure. Leaves `history` and the signed-in user name alone. Safe to call from a worker thread.
+  // own failure. Returns only once the start-up price fetch has ended too (wait_for_prices). Leaves `history`
+  // and the signed-in user name alone. Safe to call from a worker thread.
   WalletEntryReads read_wallet_entry(const std::string& user, bool test_connection) const;
 
   // The HTTP client behind every request (time-out, connection count).
@@ -292,8 +306,11 @@ class Engine {
 
   std::vector<RawHistoryRow> history;
   std::mutex history_lock_;  // worker tasks append whole rows under it
+  // The kept prices, written by get_prices (also on the start-up fetch's thread) and read by any thread.
+  mutable std::mutex prices_lock_;
   PriceList prices_tokens;
   Price eth_price = Price::none();
+  std::shared_future<void> start_up_prices_;  // under prices_lock_; valid once start_prices ran
 
   mutable DecimalsCache decimals_;
 };

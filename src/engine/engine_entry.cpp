@@ -82,6 +82,9 @@ WalletEntryReads Engine::read_wallet_entry(const std::string& user, bool test_co
     }
   }
   pool.close();
+  // The signed-in screens show the start-up prices: they must be in before the screens are built. The fetch
+  // has had the whole wave's time to end.
+  wait_for_prices();
 
   if (ether.valid()) {
     try {

@@ -1,3 +1,6 @@
+#include <future>
+#include <mutex>
+
 #include "engine/engine.h"
 #include "net/fetch_pool.h"
 
@@ -41,8 +44,38 @@ void Engine::get_prices() {
   auto ether_price = pool.submit([this] { return get_current_ether_price(); });
   pool.close();
   Price price = ether_price.get();
+  std::lock_guard guard(prices_lock_);
   prices_tokens = std::move(token_prices);
   eth_price = price;
+}
+
+std::shared_future<void> Engine::start_prices() {
+  std::lock_guard guard(prices_lock_);
+  if (!start_up_prices_.valid()) {
+    start_up_prices_ = std::async(std::launch::async, [this] { get_prices(); }).share();
+  }
+  return start_up_prices_;
+}
+
+void Engine::wait_for_prices() const {
+  std::shared_future<void> fetch;
+  {
+    std::lock_guard guard(prices_lock_);
+    fetch = start_up_prices_;
+  }
+  if (fetch.valid()) fetch.wait();
+}
+
+PriceList Engine::get_prices_before() const {
+  wait_for_prices();
+  std::lock_guard guard(prices_lock_);
+  return prices_tokens;
+}
+
+Price Engine::get_price_eth_before() const {
+  wait_for_prices();
+  std::lock_guard guard(prices_lock_);
+  return eth_price;
 }
 
 Balances Engine::get_balances_tokens_eth() {

@@ -19,6 +19,7 @@
 #include "screens/onboarding/window.h"
 #include "screens/registry.h"
 #include "support/devnet_client.h"
+#include "support/price_stand_in.h"
 
 namespace corvelle::test {
 namespace {
@@ -53,6 +54,7 @@ struct Program {
     }
     app.emplace(gui.interp(), &*engine, fast_timings(), screens::program_screens());
     app->show_window();
+    gui.drain();  // the start-up price fetch has ended
     gui.settle();
   }
   ~Program() {
@@ -186,6 +188,57 @@ TEST(WalletEntry, OneWaveOfRequests) {
   EXPECT_EQ(requests["price"], 0);
   EXPECT_LE(connections["node"].size(), 10u);
   EXPECT_LE(connections["explorer"].size(), 3u);
+}
+
+// A price service slower than the user: the wallet entry started while the start-up price fetch waits for its
+// answers reads everything in its wave, waits on for the prices, and then its screens show the prices fetched.
+TEST(WalletEntry, AnEntryDuringTheStartUpPriceFetchShowsTheFetchedPrices) {
+  Gui gui;
+  Devnet& devnet = Devnet::instance();
+  const Devnet::Session session = devnet.new_session();
+  PriceStandIn prices(2.5, 1000, PriceStandIn::Replies::held);
+  engine::Settings settings = session.settings;
+  settings.price_api_url = prices.url();
+  SignedInEngine engine(settings, devnet.new_account());
+  app::MainApplication app(gui.interp(), &*engine, fast_timings(), screens::program_screens());
+  // A test that stops early answers the held requests before the engine waits for its fetch.
+  struct ReleaseAtEnd {
+    PriceStandIn& prices;
+    ~ReleaseAtEnd() { prices.release(); }
+  } release_at_end{prices};
+  app.show_window();
+  gui.settle();
+  ASSERT_FALSE(prices.requests().empty()) << "the start-up fetch is out";
+
+  auto& sign_in = dynamic_cast<screens::Window&>(*app.frame("Window"));
+  sign_in.entry_1.set("alice");
+  sign_in.entry_2.set("correct horse");
+  gui.click(sign_in.button_4);
+  // Every request of the wave answered: the connectivity test and nine balances, three history requests.
+  auto wave_answered = [&] {
+    int answered = 0;
+    for (const auto& r : devnet.log(session.id)) answered += r["status"].is_null() ? 0 : 1;
+    return answered >= 13;
+  };
+  for (int i = 0; i < 3000 && !wave_answered(); ++i) gui.run_for(20);  // replies are no events of the loop
+  ASSERT_TRUE(wave_answered());
+  gui.run_for(100);
+  EXPECT_TRUE(app.entry_under_way()) << "the entry waits for the prices";
+  EXPECT_EQ(app.frame("MainWindow"), nullptr);
+
+  testing::internal::CaptureStdout();
+  prices.release();
+  gui.drain();
+  ASSERT_TRUE(gui.run_until([&] { return !app.entry_under_way(); }, 120000));
+  testing::internal::GetCapturedStdout();
+  ASSERT_EQ(visible(gui, app), "MainWindow");
+  auto has = [&](const char* key, const std::string& text) {
+    const auto texts = texts_of(gui, *app.frame(key));
+    return std::find(texts.begin(), texts.end(), text) != texts.end();
+  };
+  EXPECT_TRUE(has("MainWindow", "1000.00 USD")) << "the Ether row's price";
+  EXPECT_TRUE(has("MainWindow", "2.5 USD")) << "a token row's price";
+  EXPECT_TRUE(has("MainWindowSend", "100.000000 ETH ~ 100000.00 USD"));
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include "screens/screen.h"
 #include "support/loopback_server.h"
 #include "support/paths.h"
+#include "support/price_stand_in.h"
 #include "support/plain_text.h"
 
 namespace corvelle::test {
@@ -31,71 +32,62 @@ inline constexpr const char* kKnownPhrase =
     "abandon abandon abandon abandon abandon abandon abandon abandon abandon abandon abandon about";
 inline constexpr const char* kKnownAddress = "0x9858EfFD232B4033E47d90003D41EC34EcaEda94";
 
-// The node answers the connectivity test while `node_up`. The price service answers every token's price with
-// kTokenPrice and Ether's with kEtherPrice, and notes each request it gets; the explorer knows nothing.
+// The node answers the connectivity test while `node_up`; the explorer knows nothing. The price service (a server
+// of its own) answers every token's price with kTokenPrice and Ether's with kEtherPrice, and notes each request
+// it gets; made with prices held, it answers none until release_prices().
 inline constexpr double kTokenPrice = 2.5;
 inline constexpr double kEtherPrice = 3456.78;
 
+using Prices = PriceStandIn::Replies;
+
 class Services {
  public:
-  Services()
-      : server_([this](const LoopbackRequest& r) {
+  explicit Services(Prices prices = Prices::answered)
+      : prices_(kTokenPrice, kEtherPrice, prices), server_([this](const LoopbackRequest& r) {
           LoopbackReply reply;
           if (r.method == "POST") {
+            ++node_requests;
             if (!node_up) return LoopbackReply{503, "service unavailable", "text/plain"};
             reply.body = R"({"jsonrpc":"2.0","id":1,"result":"stand-in/1.0"})";
             return reply;
           }
-          if (r.target.find("/simple/") != std::string::npos) return price_reply(r.target);
           reply.status = 404;
           reply.body = "{}";
           return reply;
         }) {}
 
   engine::Settings settings(const std::string& help_page_url = "https://help.example/corvelle") const {
-    return {server_.url(), "explorer-key", "price-key", server_.url(), server_.url(), help_page_url};
+    return {server_.url(), "explorer-key", "price-key", prices_.url(), server_.url(), help_page_url};
   }
 
   // The price requests so far, oldest first: "ether" or the token's contract.
-  std::vector<std::string> price_requests() {
-    std::lock_guard guard(lock_);
-    return price_requests_;
-  }
+  std::vector<std::string> price_requests() { return prices_.requests(); }
+  // Answers the price requests held so far and every later one at once.
+  void release_prices() { prices_.release(); }
 
   std::atomic<bool> node_up{true};
+  std::atomic<int> node_requests{0};  // every request to the node, answered or not
 
  private:
-  LoopbackReply price_reply(const std::string& target) {
-    LoopbackReply reply;
-    const std::string key = "contract_addresses=";
-    const auto at = target.find(key);
-    std::string asked = "ether";
-    if (at != std::string::npos) {
-      asked = target.substr(at + key.size(), target.find('&', at) - at - key.size());
-      reply.body = "{\"" + asked + "\": {\"usd\": " + std::to_string(kTokenPrice) + "}}";
-    } else {
-      reply.body = "{\"ethereum\": {\"usd\": " + std::to_string(kEtherPrice) + "}}";
-    }
-    std::lock_guard guard(lock_);
-    price_requests_.push_back(asked);
-    return reply;
-  }
-
-  std::mutex lock_;
-  std::vector<std::string> price_requests_;
+  PriceStandIn prices_;
   LoopbackServer server_;
 };
 
-// Stand-in for the dashboard: like the real one, its constructor reads the signed-in user's profile. Counts the
-// dashboards built in the process.
+// Stand-in for the dashboard: like the real one, its constructor reads the signed-in user's profile and the
+// kept prices. Counts the dashboards built in the process.
 class FakeDashboard : public screens::Screen {
  public:
   FakeDashboard(const tk::Widget& parent, app::MainApplication& controller)
-      : Screen(parent, controller, "assets/none"), address(engine().get_log_user_address()) {
+      : Screen(parent, controller, "assets/none"),
+        address(engine().get_log_user_address()),
+        prices(engine().get_prices_before()),
+        ether_price(engine().get_price_eth_before()) {
     create_canvas();
     ++built;
   }
   std::string address;
+  engine::PriceList prices;
+  engine::Price ether_price;
   static inline int built = 0;
 };
 
@@ -119,16 +111,21 @@ inline app::ScreenRegistry onboarding_registry(SignedIn signed_in = SignedIn::op
 // directory while the object lives).
 struct Onboarding {
   explicit Onboarding(Gui& g, SignedIn signed_in = SignedIn::opens, app::Timings timings = fast_timings(),
-                      const std::string& help_page_url = "https://help.example/corvelle")
+                      const std::string& help_page_url = "https://help.example/corvelle",
+                      Prices prices = Prices::answered)
       : gui(g),
         cwd(data.path()),
+        services(prices),
         engine(services.settings(help_page_url), data.path()),
         app(gui.interp(), &engine, timings, onboarding_registry(signed_in)) {
     app.show_window();
     gui.settle();
   }
-  // Reads still under way use the engine: let them end first.
-  ~Onboarding() { finish_entry(); }
+  // Reads still under way use the engine: let them end first (prices a test held included).
+  ~Onboarding() {
+    services.release_prices();
+    finish_entry();
+  }
 
   // Runs the event loop until the wallet entry under way, if any, has ended (its reads answered and its
   // screens built).

@@ -26,7 +26,8 @@ const std::vector<Picture> kNormal = {"image_6.png", "image_8.png"};
 const std::vector<Picture> kRed = {"image_10.png", "image_10.png"};
 
 struct SignIn {
-  explicit SignIn(Gui& gui, SignedIn signed_in = SignedIn::opens) : t(gui, signed_in), w(t.screen<screens::Window>("Window")) {
+  explicit SignIn(Gui& gui, SignedIn signed_in = SignedIn::opens, Prices prices = Prices::answered)
+      : t(gui, signed_in, fast_timings(), "https://help.example/corvelle", prices), w(t.screen<screens::Window>("Window")) {
     t.store_profile("alice", "Secret123");
   }
   void attempt(const std::string& user, const std::string& password) {
@@ -164,6 +165,7 @@ TEST(SignIn, AStoreTheKeyCannotOpenChangesNothing) {
 TEST(SignIn, TheScreenFetchesThePricesAtStartUp) {
   Gui gui;
   SignIn s(gui);
+  gui.drain();  // the fetch runs off the event loop
   std::vector<std::string> asked = s.t.services.price_requests();
   ASSERT_EQ(asked.size(), engine::priced_tokens.size() + 1);
   EXPECT_EQ(asked.back(), "ether") << "Ether's price is asked once every token price is in";
@@ -179,6 +181,53 @@ TEST(SignIn, TheScreenFetchesThePricesAtStartUp) {
   s.attempt("alice", "Secret123");
   EXPECT_EQ(s.t.visible(), "MainWindow");
   EXPECT_EQ(s.t.services.price_requests().size(), engine::priced_tokens.size() + 1);
+}
+
+// The window does not wait for the price service: the sign-in screen is in use while the start-up fetch waits for
+// its answers, and a wallet entry started meanwhile opens the wallet once they are in, with the fetched prices.
+TEST(SignIn, TheWindowIsInUseWhileThePricesAreFetched) {
+  const std::string printed = "3456.78\n[2.5, 2.5, 2.5, 2.5, 2.5, 2.5, 2.5]\n";
+  Gui gui;
+  testing::internal::CaptureStdout();
+  SignIn s(gui, SignedIn::opens, Prices::held);
+  const int built_before = FakeDashboard::built;
+  EXPECT_EQ(s.t.visible(), "Window");
+  EXPECT_FALSE(s.t.services.price_requests().empty()) << "the fetch is out";
+
+  // A refused attempt and the eye button answer as ever (no drain: the fetch's job is still in flight).
+  s.w.entry_1.set("alice");
+  s.w.entry_2.set("wrong");
+  gui.click(s.w.button_4);
+  ASSERT_TRUE(gui.run_until([&] { return !s.t.app.entry_under_way(); }));
+  EXPECT_EQ(s.message(), kWrong);
+  EXPECT_EQ(s.frames(), kRed);
+  s.w.button_2.invoke();
+  EXPECT_EQ(s.w.entry_2.cget("-show").str(), "");
+
+  // The right password: the entry's reads go out (the connectivity test, the Ether balance, eight token
+  // balances at least) and answer, and the entry waits on for the prices, whatever time passes.
+  const int node_before = s.t.services.node_requests;
+  s.w.entry_2.set("Secret123");
+  gui.click(s.w.button_4);
+  // (Requests reaching the server are no events of the loop: it runs in short slices meanwhile.)
+  for (int i = 0; i < 12000 && s.t.services.node_requests - node_before < 10; ++i) gui.run_for(10);
+  ASSERT_GE(s.t.services.node_requests - node_before, 10);
+  gui.run_for(100);
+  EXPECT_TRUE(s.t.app.entry_under_way());
+  EXPECT_EQ(s.t.visible(), "Window");
+  EXPECT_EQ(FakeDashboard::built, built_before);
+  const std::string before_release = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(before_release.find(printed), std::string::npos) << "no prices to print yet";
+
+  testing::internal::CaptureStdout();
+  s.t.services.release_prices();
+  s.t.finish_entry();
+  const std::string after_release = testing::internal::GetCapturedStdout();
+  EXPECT_NE(after_release.find(printed), std::string::npos) << after_release;
+  EXPECT_EQ(s.t.visible(), "MainWindow");
+  const auto& dashboard = s.t.screen<FakeDashboard>("MainWindow");
+  EXPECT_EQ(dashboard.prices, engine::PriceList(engine::priced_tokens.size(), engine::Price::number(kTokenPrice)));
+  EXPECT_EQ(dashboard.ether_price, engine::Price::number(kEtherPrice));
 }
 
 // While an entry is under way the pointer shows Tk's busy cursor over the window and a second click on Sign in

@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <functional>
+#include <future>
 #include <iostream>
 #include <string>
 
@@ -10,6 +11,7 @@
 #include "engine/engine.h"
 #include "screens/recipes.h"
 #include "screens/wallet_entry.h"
+#include "tk/background.h"
 
 namespace corvelle::screens {
 
@@ -37,9 +39,17 @@ void print_prices(const engine::Engine& e) {
 
 Window::Window(const tk::Widget& parent, app::MainApplication& controller)
     : Screen(parent, controller, "./assets/build1_frame9") {
-  // The one price fetch of the run: the signed-in screens show these prices when they are built.
-  engine().get_prices();
-  print_prices(engine());
+  // The one price fetch of the run: the signed-in screens show these prices when they are built. It runs on the
+  // engine's own thread (a wallet entry waits for it on its worker); the window need not wait for the price
+  // service. The prices are printed once they are in.
+  std::shared_future<void> prices = engine().start_prices();
+  tk::in_background<bool>(
+      *this,
+      [prices] {
+        prices.wait();
+        return true;
+      },
+      [this](tk::Outcome<bool>&) { print_prices(engine()); });
 
   create_canvas();
   canvas_images(*this, {{"image_1.png", 150, 360}, {"image_2.png", 930, 360}, {"image_3.png", 540, 90},

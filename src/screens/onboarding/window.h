@@ -1,7 +1,7 @@
 #pragma once
 // The sign-in screen: user name and password against the user store, once the node can be reached. Its
-// footer links open the help page, start a registration and end the program. Building it fetches the prices
-// the signed-in screens show.
+// footer links open the help page, start a registration and end the program. Building it starts the fetch of
+// the prices the signed-in screens show (Engine::start_prices), which goes on while the window is in use.
 #include "screens/screen.h"
 #include "tk/widget.h"
 
