@@ -259,7 +259,9 @@ void MainApplication::after_first_drawing() {
   bind(watched, "<Expose>", [this, rest, fallback](const tk::Event&) {
     if (!fallback->pending()) return;
     fallback->cancel();
-    when_idle(rest);
+    // Two passes of idle handlers later: the widgets inside the screen (entries, buttons) have windows of their
+    // own, exposed with it and drawn in the first pass after their own exposures.
+    when_idle([this, rest] { when_idle(rest); });
   }, true);
 }
 
