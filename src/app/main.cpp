@@ -6,11 +6,13 @@
 #include <cstdlib>
 #include <iostream>
 #include <stdexcept>
+#include <utility>
 
 #include "app/main_application.h"
 #include "app/timings.h"
 #include "engine/engine.h"
 #include "engine/settings.h"
+#include "net/curl_library.h"
 #include "screens/registry.h"
 #include "screens/screen.h"
 #include "tk/interp.h"
@@ -55,10 +57,16 @@ int main() {
   try {
     // An installed program needs its artwork beside it; only test builds may draw from the checkout.
     corvelle::screens::check_artwork();
-    // The engine first (settings, key file), before any window exists; its data files are in the working
-    // directory.
-    corvelle::engine::Engine engine(corvelle::engine::load_settings());
+    const auto settings_file = corvelle::engine::settings_path();
+    corvelle::engine::Settings settings = corvelle::engine::read_settings(settings_file);
+    // libcurl loads on its own thread from here while Tk starts; the address check below waits for it.
+    corvelle::net::CurlLoading curl_loading;
     corvelle::tk::Interp interp;
+    // The settings are whole before the engine touches the key file. No window is shown yet: Tk maps it
+    // only once the screens are built and the event loop runs.
+    corvelle::engine::check_addresses(settings, settings_file);
+    // The engine (key file) before any screen exists; its data files are in the working directory.
+    corvelle::engine::Engine engine(std::move(settings));
 #ifdef CORVELLE_E2E_READABLE
     // The whole-program tests' build only (build/tests/e2e/corvelle_e2e, tests/CMakeLists.txt; never
     // installed): the application takes its name back on the display and answers Tk's send, through which

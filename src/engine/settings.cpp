@@ -26,7 +26,7 @@ std::filesystem::path settings_path() {
   throw std::runtime_error("cannot find the settings file: set CORVELLE_SETTINGS, XDG_CONFIG_HOME or HOME");
 }
 
-Settings load_settings(const std::filesystem::path& file) {
+Settings read_settings(const std::filesystem::path& file) {
   const std::string where = "settings file " + file.string();
   std::string text;
   try {
@@ -58,6 +58,11 @@ Settings load_settings(const std::filesystem::path& file) {
   s.price_api_url = get("price_api_url");
   s.explorer_api_url = get("explorer_api_url");
   s.help_page_url = get("help_page_url");
+  return s;
+}
+
+void check_addresses(const Settings& s, const std::filesystem::path& file) {
+  const std::string where = "settings file " + file.string();
   // Keys, raw transactions and balances travel to these addresses: in clear only on this machine.
   for (const auto& [name, value] : {std::pair{"api_key", &s.api_key}, std::pair{"price_api_url", &s.price_api_url},
                                     std::pair{"explorer_api_url", &s.explorer_api_url},
@@ -67,6 +72,11 @@ Settings load_settings(const std::filesystem::path& file) {
                                " must be an https:// address (plain http:// only for loopback hosts)");
     }
   }
+}
+
+Settings load_settings(const std::filesystem::path& file) {
+  Settings s = read_settings(file);
+  check_addresses(s, file);
   return s;
 }
 

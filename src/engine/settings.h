@@ -28,4 +28,11 @@ std::filesystem::path settings_path();
 Settings load_settings(const std::filesystem::path& file);
 inline Settings load_settings() { return load_settings(settings_path()); }
 
+// The two halves of load_settings, for a start-up that reads the file at once and checks the addresses
+// later: the check parses them with libcurl, which may still be loading (net/curl_library.h).
+// read_settings throws as load_settings does for the file; check_addresses for the addresses of
+// `settings`, read from `file`.
+Settings read_settings(const std::filesystem::path& file);
+void check_addresses(const Settings& settings, const std::filesystem::path& file);
+
 }  // namespace corvelle::engine

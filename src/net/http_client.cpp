@@ -1,12 +1,11 @@
 #include "net/http_client.h"
 
-#include <curl/curl.h>
-
 #include <array>
 #include <map>
 #include <mutex>
 #include <vector>
 
+#include "net/curl_library.h"
 #include "net/url.h"
 
 namespace corvelle::net {
@@ -85,13 +84,6 @@ size_t append_body(char* data, size_t size, size_t count, void* user) noexcept {
   return n;
 }
 
-void global_init() {
-  static std::once_flag once;
-  std::call_once(once, [] {
-    if (curl_global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK) throw std::runtime_error("cannot start libcurl");
-  });
-}
-
 }  // namespace
 
 // Idle easy handles, kept by the origin they last talked to. A handle keeps its connections open
@@ -99,27 +91,27 @@ void global_init() {
 // libcurl's shared connection cache is not safe across threads; handing whole handles from thread
 // to thread is.
 struct HttpClient::Shared {
+  const CurlApi& curl;
   std::mutex mutex;
   std::map<std::string, std::vector<CURL*>> idle;
   CURLSH* share = nullptr;
   std::array<std::mutex, CURL_LOCK_DATA_LAST> locks;
 
-  Shared() {
-    global_init();
-    share = curl_share_init();
-    if (!share) throw std::runtime_error("cannot create the HTTP client");
-    curl_share_setopt(share, CURLSHOPT_USERDATA, this);
-    curl_share_setopt(share, CURLSHOPT_LOCKFUNC, &Shared::lock);
-    curl_share_setopt(share, CURLSHOPT_UNLOCKFUNC, &Shared::unlock);
-    curl_share_setopt(share, CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS);
-    curl_share_setopt(share, CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION);
+  explicit Shared(const CurlApi& library) : curl(library) {
+    share = curl.share_init();
+    if (!share) throw TransportError("cannot create the HTTP client");
+    curl.share_setopt(share, CURLSHOPT_USERDATA, this);
+    curl.share_setopt(share, CURLSHOPT_LOCKFUNC, &Shared::lock);
+    curl.share_setopt(share, CURLSHOPT_UNLOCKFUNC, &Shared::unlock);
+    curl.share_setopt(share, CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS);
+    curl.share_setopt(share, CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION);
   }
 
   ~Shared() {
     for (auto& [origin, handles] : idle) {
-      for (CURL* h : handles) curl_easy_cleanup(h);
+      for (CURL* h : handles) curl.easy_cleanup(h);
     }
-    curl_share_cleanup(share);
+    curl.share_cleanup(share);
   }
 
   static void lock(CURL*, curl_lock_data data, curl_lock_access, void* user) {
@@ -139,7 +131,7 @@ struct HttpClient::Shared {
         return h;
       }
     }
-    CURL* h = curl_easy_init();
+    CURL* h = curl.easy_init();
     if (!h) throw TransportError("cannot create an HTTP request to " + origin);
     return h;
   }
@@ -150,8 +142,7 @@ struct HttpClient::Shared {
   }
 };
 
-HttpClient::HttpClient(std::chrono::milliseconds timeout)
-    : shared_(std::make_unique<Shared>()), timeout_ms_(timeout.count()) {}
+HttpClient::HttpClient(std::chrono::milliseconds timeout) : timeout_ms_(timeout.count()) {}
 
 HttpClient::~HttpClient() = default;
 
@@ -163,9 +154,22 @@ HttpResponse HttpClient::post_json(const std::string& url, const std::string& bo
   return perform(url, &body, max_body);
 }
 
+// Made by the first request: libcurl may still be loading while clients are made.
+HttpClient::Shared& HttpClient::shared() const {
+  std::call_once(shared_once_, [this] { shared_ = std::make_unique<Shared>(curl()); });
+  return *shared_;
+}
+
 HttpResponse HttpClient::perform(const std::string& url, const std::string* post_body, std::size_t max_body) const {
   UrlParts parts;
   if (!split_url(url, parts)) throw TransportError("HTTP request to an address that is not a URL");
+  Shared* shared_state = nullptr;
+  try {
+    shared_state = &shared();
+  } catch (const CurlUnavailable& e) {
+    throw TransportError("HTTP request to " + parts.origin + " failed: " + e.what());
+  }
+  const CurlApi& curl = shared_state->curl;
   if (!transport_allowed(url)) {
     throw TransportError("HTTP request to " + parts.origin +
                          " failed: the address must use https (plain http only to loopback hosts)");
@@ -187,61 +191,62 @@ HttpResponse HttpClient::perform(const std::string& url, const std::string* post
         } catch (...) {
         }
       }
-      curl_easy_cleanup(h);
+      shared.curl.easy_cleanup(h);
     }
-  } lease{*shared_, parts.origin, shared_->checkout(parts.origin)};
+  } lease{*shared_state, parts.origin, shared_state->checkout(parts.origin)};
   CURL* const h = lease.h;
 
-  curl_easy_reset(h);
+  curl.easy_reset(h);
   HttpResponse response;
   BodySink sink{{}, max_body};
   char error_text[CURL_ERROR_SIZE] = {0};
   curl_slist* headers = nullptr;
-  headers = curl_slist_append(headers, "Accept: application/json");
-  headers = curl_slist_append(headers, "Expect:");
-  if (post_body) headers = curl_slist_append(headers, "Content-Type: application/json");
+  headers = curl.slist_append(headers, "Accept: application/json");
+  headers = curl.slist_append(headers, "Expect:");
+  if (post_body) headers = curl.slist_append(headers, "Content-Type: application/json");
   struct FreeHeaders {
+    const CurlApi& curl;
     curl_slist* list;
-    ~FreeHeaders() { curl_slist_free_all(list); }
-  } free_headers{headers};
+    ~FreeHeaders() { curl.slist_free_all(list); }
+  } free_headers{curl, headers};
 
   const long timeout_ms = static_cast<long>(timeout_ms_.load());
-  curl_easy_setopt(h, CURLOPT_URL, url.c_str());
-  curl_easy_setopt(h, CURLOPT_SHARE, shared_->share);
-  curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);  // time-outs from worker threads without SIGALRM
+  curl.easy_setopt(h, CURLOPT_URL, url.c_str());
+  curl.easy_setopt(h, CURLOPT_SHARE, shared_state->share);
+  curl.easy_setopt(h, CURLOPT_NOSIGNAL, 1L);  // time-outs from worker threads without SIGALRM
   // One deadline for the whole transfer, from name lookup to the last byte of the body.
-  curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, timeout_ms);
-  curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, timeout_ms);
-  curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 0L);  // a redirect is a reply, never a second request
+  curl.easy_setopt(h, CURLOPT_TIMEOUT_MS, timeout_ms);
+  curl.easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, timeout_ms);
+  curl.easy_setopt(h, CURLOPT_FOLLOWLOCATION, 0L);  // a redirect is a reply, never a second request
   // A declared length over the cap ends the request before the body comes; append_body holds the
   // cap for bodies without a length.
-  curl_easy_setopt(h, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(max_body));
-  curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
-  curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
-  curl_easy_setopt(h, CURLOPT_TCP_KEEPALIVE, 1L);
-  curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers);
-  curl_easy_setopt(h, CURLOPT_USERAGENT, "Corvelle");
-  curl_easy_setopt(h, CURLOPT_ERRORBUFFER, error_text);
-  curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &append_body);
-  curl_easy_setopt(h, CURLOPT_WRITEDATA, &sink);
+  curl.easy_setopt(h, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(max_body));
+  curl.easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
+  curl.easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
+  curl.easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
+  curl.easy_setopt(h, CURLOPT_TCP_KEEPALIVE, 1L);
+  curl.easy_setopt(h, CURLOPT_HTTPHEADER, headers);
+  curl.easy_setopt(h, CURLOPT_USERAGENT, "Corvelle");
+  curl.easy_setopt(h, CURLOPT_ERRORBUFFER, error_text);
+  curl.easy_setopt(h, CURLOPT_WRITEFUNCTION, &append_body);
+  curl.easy_setopt(h, CURLOPT_WRITEDATA, &sink);
   if (post_body) {
-    curl_easy_setopt(h, CURLOPT_POST, 1L);
-    curl_easy_setopt(h, CURLOPT_POSTFIELDS, post_body->data());
-    curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(post_body->size()));
+    curl.easy_setopt(h, CURLOPT_POST, 1L);
+    curl.easy_setopt(h, CURLOPT_POSTFIELDS, post_body->data());
+    curl.easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(post_body->size()));
   }
 
-  const CURLcode code = curl_easy_perform(h);
+  const CURLcode code = curl.easy_perform(h);
   long new_connections = 0;
-  if (curl_easy_getinfo(h, CURLINFO_NUM_CONNECTS, &new_connections) == CURLE_OK) {
+  if (curl.easy_getinfo(h, CURLINFO_NUM_CONNECTS, &new_connections) == CURLE_OK) {
     connections_opened_.fetch_add(new_connections);
   }
   // The handle's error buffer lives on this stack frame; detach it before the handle goes idle.
-  curl_easy_setopt(h, CURLOPT_ERRORBUFFER, nullptr);
-  curl_easy_setopt(h, CURLOPT_HTTPHEADER, nullptr);
+  curl.easy_setopt(h, CURLOPT_ERRORBUFFER, nullptr);
+  curl.easy_setopt(h, CURLOPT_HTTPHEADER, nullptr);
 
   if (code != CURLE_OK) {
-    std::string detail = error_text[0] ? std::string(error_text) : std::string(curl_easy_strerror(code));
+    std::string detail = error_text[0] ? std::string(error_text) : std::string(curl.easy_strerror(code));
     if (sink.abort == BodySink::Abort::too_large || code == CURLE_FILESIZE_EXCEEDED) {
       detail = "reply body larger than " + std::to_string(max_body) + " bytes";
     } else if (sink.abort == BodySink::Abort::no_memory) {
@@ -249,7 +254,7 @@ HttpResponse HttpClient::perform(const std::string& url, const std::string* post
     }
     throw TransportError("HTTP request to " + parts.origin + " failed: " + scrub(detail, url, parts));
   }
-  curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &response.status);
+  curl.easy_getinfo(h, CURLINFO_RESPONSE_CODE, &response.status);
   response.body = std::move(sink.body);
   lease.reusable = true;
   return response;

@@ -16,6 +16,7 @@
 #include <chrono>
 #include <cstddef>
 #include <memory>
+#include <mutex>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -28,8 +29,8 @@ struct HttpResponse {
 };
 
 // The request never produced an HTTP reply: no connection, a refused or reset connection, a TLS
-// failure, no complete answer within the time-out, a body over the cap, or an address the client
-// refuses (plain http:// to a host that is not loopback). An HTTP error status is not a transport
+// failure, no complete answer within the time-out, a body over the cap, an address the client
+// refuses (plain http:// to a host that is not loopback), or no usable libcurl (net/curl_library.h). An HTTP error status is not a transport
 // error: it comes back as an HttpResponse.
 class TransportError : public std::runtime_error {
  public:
@@ -62,9 +63,11 @@ class HttpClient {
 
  private:
   struct Shared;
+  Shared& shared() const;
   HttpResponse perform(const std::string& url, const std::string* post_body, std::size_t max_body) const;
 
-  std::unique_ptr<Shared> shared_;
+  mutable std::once_flag shared_once_;
+  mutable std::unique_ptr<Shared> shared_;
   std::atomic<long long> timeout_ms_;
   mutable std::atomic<long> connections_opened_{0};
 };

@@ -1,12 +1,13 @@
 #include "net/url.h"
 
 #include <arpa/inet.h>
-#include <curl/curl.h>
 
 #include <algorithm>
 #include <cctype>
 #include <memory>
 #include <new>
+
+#include "net/curl_library.h"
 
 namespace corvelle::net {
 namespace {
@@ -18,16 +19,16 @@ std::string lower(std::string_view text) {
 }
 
 struct UrlFree {
-  void operator()(CURLU* u) const { curl_url_cleanup(u); }
+  void operator()(CURLU* u) const { curl().url_cleanup(u); }
 };
 struct TextFree {
-  void operator()(char* p) const { curl_free(p); }
+  void operator()(char* p) const { curl().free(p); }
 };
 
 // One part of a parsed URL, or empty text when the URL lacks it.
 std::string url_part(CURLU* url, CURLUPart what) {
   char* raw = nullptr;
-  if (curl_url_get(url, what, &raw, 0) != CURLUE_OK || !raw) return {};
+  if (curl().url_get(url, what, &raw, 0) != CURLUE_OK || !raw) return {};
   std::unique_ptr<char, TextFree> owned(raw);
   return raw;
 }
@@ -46,10 +47,11 @@ bool is_loopback_host(std::string_view host) {
 }
 
 bool transport_allowed(std::string_view url) {
-  std::unique_ptr<CURLU, UrlFree> parsed(curl_url());
+  const CurlApi& library = curl();
+  std::unique_ptr<CURLU, UrlFree> parsed(library.url());
   if (!parsed) throw std::bad_alloc();
   // Only the scheme's own URL form; no guessing of a missing scheme.
-  if (curl_url_set(parsed.get(), CURLUPART_URL, std::string(url).c_str(), 0) != CURLUE_OK) return false;
+  if (library.url_set(parsed.get(), CURLUPART_URL, std::string(url).c_str(), 0) != CURLUE_OK) return false;
   const std::string scheme = lower(url_part(parsed.get(), CURLUPART_SCHEME));
   const std::string host = url_part(parsed.get(), CURLUPART_HOST);
   if (host.empty()) return false;
@@ -58,7 +60,7 @@ bool transport_allowed(std::string_view url) {
 }
 
 std::string query_value(std::string_view value) {
-  char* raw = curl_easy_escape(nullptr, value.data(), static_cast<int>(value.size()));
+  char* raw = curl().easy_escape(nullptr, value.data(), static_cast<int>(value.size()));
   if (!raw) throw std::bad_alloc();
   std::unique_ptr<char, TextFree> owned(raw);
   return raw;

@@ -10,7 +10,8 @@ bool is_loopback_host(std::string_view host);
 
 // An address the program may send keys, raw transactions and balances to: https:// to any host,
 // or plain http:// to a loopback host (the local development network). False for anything that
-// is not an http(s) URL with a host.
+// is not an http(s) URL with a host. Needs libcurl: throws CurlUnavailable (net/curl_library.h)
+// when it cannot be loaded, as query_value does.
 bool transport_allowed(std::string_view url);
 
 // `value` percent-encoded for a query: every byte but letters, digits and "-._~", so that a value

@@ -162,6 +162,11 @@ TEST(Program, AStartUpThatFailsEndsWithStatusOneAndNoWindow) {
       {"no settings file", std::nullopt, "settings.json"},
       {"not JSON", "{\"api_key\": ", "settings.json"},
       {"a setting missing", settings_json("help_page_url"), "help_page_url"},
+      // Checked once Tk has started (libcurl parses it, loaded meanwhile), still before the key file.
+      {"an address in clear to another host",
+       settings_json("explorer_api_url").insert(1, "\"explorer_api_url\": \"http://explorer.example.com/" + kSecret +
+                                                       "\", "),
+       "explorer_api_url"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
