@@ -1,5 +1,6 @@
 #include "net/http_client.h"
 
+#include <algorithm>
 #include <array>
 #include <map>
 #include <mutex>
@@ -114,11 +115,16 @@ struct HttpClient::Shared {
     curl.share_cleanup(share);
   }
 
-  static void lock(CURL*, curl_lock_data data, curl_lock_access, void* user) {
-    static_cast<Shared*>(user)->locks.at(static_cast<size_t>(data)).lock();
+  // Called by libcurl (C): nothing may throw out of them. A kind of data beyond the table (a newer libcurl)
+  // shares the table's last lock.
+  std::mutex& lock_for(curl_lock_data data) noexcept {
+    return locks[std::min(static_cast<size_t>(data), locks.size() - 1)];
   }
-  static void unlock(CURL*, curl_lock_data data, void* user) {
-    static_cast<Shared*>(user)->locks.at(static_cast<size_t>(data)).unlock();
+  static void lock(CURL*, curl_lock_data data, curl_lock_access, void* user) noexcept {
+    static_cast<Shared*>(user)->lock_for(data).lock();
+  }
+  static void unlock(CURL*, curl_lock_data data, void* user) noexcept {
+    static_cast<Shared*>(user)->lock_for(data).unlock();
   }
 
   CURL* checkout(const std::string& origin) {

@@ -141,7 +141,9 @@ TEST(WalletEntry, EachScreenShowsWhatItShowsWhenItReadsItself) {
       EXPECT_TRUE(has(dashboard, "N/A"));
       EXPECT_TRUE(has(entered.at("MainWindowSend"), "100.500000 ETH ~ N/A USD"));
     }
-    if (std::string(c.name) == "explorer down") EXPECT_TRUE(history.elements.empty());
+    if (std::string(c.name) == "explorer down") {
+      EXPECT_TRUE(history.elements.empty());
+    }
   }
 }
 

@@ -53,7 +53,6 @@ class ScreenRegistry : public WalletTest {};
 
 TEST_F(ScreenRegistry, BuildsTheScreensInTheirOrder) {
   Recorded built;
-  app::Timings timings = fast_timings();
   timings.continue_delay_ms = 3'600'000;
   t = std::make_unique<AppUnderTest>(gui, recording(built), timings);
   EXPECT_EQ(built.keys, std::vector<std::string>{"Window"}) << "the sign-in screen alone before the window shows";
