@@ -3,11 +3,12 @@
 # onboarding screens' PNG files and for a bare Tk program with no pictures; the wallet's peak memory at the
 # sign-in screen, 5 s after its start and after signing in.
 #
-#   bench/startup.sh [-n RUNS] [-b BUILD] [-d DEVNET_DIR] [-w PROGRAM]
+#   bench/startup.sh [-n RUNS] [-b BUILD] [-d DEVNET_DIR] [-w PROGRAM] [-S]
 #
 # RUNS (default 10) timed starts of each program, taken in turns; BUILD the build folder (default build/);
 # DEVNET_DIR a running devnet to use (default: a private one started and stopped here); PROGRAM another wallet
-# program to time instead of BUILD's (an older build, for figures side by side). Everything runs on a private
+# program to time instead of BUILD's (an older build, for figures side by side); -S: no signed-in run (for a
+# program whose pictures stay empty, which the sign-in script cannot follow). Everything runs on a private
 # Xvfb. See bench/README.md for what the figures mean.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -15,13 +16,15 @@ runs=10
 build=$root/build
 devnet=
 program=
-while getopts "n:b:d:w:" opt; do
+sign_in=yes
+while getopts "n:b:d:w:S" opt; do
   case $opt in
     n) runs=$OPTARG ;;
     b) build=$(realpath "$OPTARG") ;;
     d) devnet=$(realpath "$OPTARG") ;;
     w) program=$(realpath "$OPTARG") ;;
-    *) sed -n '2,11p' "$0" >&2; exit 2 ;;
+    S) sign_in= ;;
+    *) sed -n '2,12p' "$0" >&2; exit 2 ;;
   esac
 done
 program=${program:-$build/src/corvelle}
@@ -109,8 +112,10 @@ for i in $(seq 1 "$runs"); do
   echo "tk_only $(measure --reference "$work/tk_only.raw" -- "${tk_only[@]}")" >>"$results"
 done
 # Signing in: the funded account's wallet entry, then the picture settles.
-echo "signed_in $(measure --reference "$work/wallet.raw" --timeout 120 --then "$root/bench/startup_sign_in.sh" \
-  -- "$program")" >>"$results"
+if [ -n "$sign_in" ]; then
+  echo "signed_in $(measure --reference "$work/wallet.raw" --timeout 120 --then "$root/bench/startup_sign_in.sh" \
+    -- "$program")" >>"$results"
+fi
 
 /usr/bin/python3 - "$results" <<'PY'
 import statistics
@@ -142,8 +147,10 @@ w = statistics.median(values("wallet", "shown_ms"))
 b = statistics.median(values("baseline", "shown_ms"))
 t = statistics.median(values("tk_only", "shown_ms"))
 print("wallet / tk_only (medians, drawn): %.2f   wallet / baseline: %.2f" % (w / t, w / b))
-s = rows["signed_in"][0]
-if s.get("then_status") == 0:
+s = rows.get("signed_in", [None])[0]
+if s is None:
+    print("peak RSS after signing in: not measured (-S)")
+elif s.get("then_status") == 0:
     print("peak RSS after signing in (dashboard drawn and settled): %.1f MiB" % (s["then_hwm_kb"] / 1024))
 elif s.get("then_status") == 3:
     sys.exit("peak RSS after signing in: not measured, the sign-in screen stayed (no wallet opened)")

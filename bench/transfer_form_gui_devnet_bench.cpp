@@ -181,6 +181,10 @@ int main(int argc, char** argv) {
   tk::Interp interp;
   app::MainApplication shell(interp, &*engine, app::Timings{}, screens::program_screens());
   shell.show_window();
+  // As a user finds it: the sign-in screen drawn and the start-up's remaining work done (the onboarding screens
+  // join the grid after the first drawing, at the latest a second after the window shows).
+  run_for(interp, 1500);
+  interp.call("update");
   if (!shell.add_frames()) {
     std::fprintf(stderr, "the wallet did not open\n");
     return 1;
