@@ -3,7 +3,8 @@
 // signed-in screens, with every stand-in answering after a fixed latency. Each action starts from the event
 // loop, as a click's handler does, and is measured until its work, background jobs included, has ended.
 //
-// Rows: entry (sign-in click to dashboard), the refresh of the dashboard, of the Ether and the token transfer
+// Rows: start-up (from the window shown until the other onboarding screens are built and in the grid; no
+// network), entry (sign-in click to dashboard), the refresh of the dashboard, of the Ether and the token transfer
 // forms and of the history (the dashboard raised throughout), and, for comparison, the dashboard's texts drawn
 // again with no network at all. Each action is measured until its work has ended and Tk has drawn what it changed. Columns: the longest stall and the action's wall time, medians of the runs, and
 // the worst stall of any run.
@@ -33,8 +34,9 @@ struct Sample {
   double stall_ms = 0, wall_ms = 0;
 };
 
-const char* const kActions[] = {"entry",           "dashboard refresh", "Ether form refresh", "token form refresh",
-                                "history refresh", "dashboard texts drawn again"};
+const char* const kActions[] = {"start-up",           "entry",           "dashboard refresh",
+                                "Ether form refresh", "token form refresh", "history refresh",
+                                "dashboard texts drawn again"};
 
 template <class S>
 S& screen(bench::EntryProgram& p, const char* key) {
@@ -45,8 +47,9 @@ S& screen(bench::EntryProgram& p, const char* key) {
 
 // One program: a wallet entry, then one refresh of each signed-in screen that has one. False when one failed.
 bool run_once(test::Devnet& devnet, int latency_ms, std::map<std::string, std::vector<Sample>>& samples) {
-  bench::EntryProgram p(devnet);
-  bench::StallProbe probe;
+  bench::EntryProgram p(devnet, true);
+  samples["start-up"].push_back({p.startup_stall_ms, p.startup_wall_ms});
+  bench::StallProbe& probe = *p.probe;
   devnet.set_latency(latency_ms, p.session.id);
   auto measure = [&](const char* action, const std::function<void()>& click) {
     probe.start();

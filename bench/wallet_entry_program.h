@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <functional>
+#include <optional>
 #include <stdexcept>
 
 #include "app/main_application.h"
@@ -74,15 +75,23 @@ class StallProbe {
   bool measuring_ = false;
 };
 
-// One program, signed out, with the sign-in form holding the funded user's name and password.
+// One program, signed out, with the sign-in form holding the funded user's name and password. With
+// `probe_stalls`, `probe` runs from the moment the window is shown: startup_stall_ms is the longest stall until
+// the start-up's work (the first drawing, the other onboarding screens built and put in the grid) has ended.
 struct EntryProgram {
-  explicit EntryProgram(test::Devnet& devnet)
+  explicit EntryProgram(test::Devnet& devnet, bool probe_stalls = false)
       : session(devnet.new_session()),
         engine(session.settings, devnet.new_account()),
         shell(interp, &*engine, app::Timings{}, screens::program_screens()),
         sign_in(dynamic_cast<screens::Window&>(*shell.frame("Window"))) {
+    if (probe_stalls) probe.emplace().start();
+    const Clock::time_point shown = Clock::now();
     shell.show_window();
     interp.call("update");
+    const std::size_t onboarding = screens::program_screens().onboarding.size();
+    run_until([&] { return interp.call("grid", "slaves", shell.container().path()).to_list().size() >= onboarding; });
+    if (probe) startup_stall_ms = probe->stop();
+    startup_wall_ms = ms_since(shown);
     run_until([&] { return quiet(); });  // the start-up price fetch has ended: an entry need not wait for it
     sign_in.entry_1.set("alice");
     sign_in.entry_2.set("correct horse");
@@ -133,6 +142,8 @@ struct EntryProgram {
   tk::Interp interp;
   app::MainApplication shell;
   screens::Window& sign_in;
+  std::optional<StallProbe> probe;
+  double startup_stall_ms = 0, startup_wall_ms = 0;
 };
 
 }  // namespace corvelle::bench

@@ -40,14 +40,42 @@ MainApplication::MainApplication(tk::Interp& interp, engine::Engine* engine, Tim
   if (frame("Window")) show_frame("Window");
 }
 
+screens::Screen& MainApplication::build_next_onboarding() {
+  const ScreenFactory& f = registry_.onboarding[onboarding_built_++];
+  auto screen = build(f, false);
+  // Stacked as if built before the screen on show was raised: just below it, above the ones built before.
+  if (shown_) interp().call("lower", screen->frame().path(), shown_->frame().path());
+  screens::Screen& built = *screen;
+  register_screen(f.key, std::move(screen));
+  return built;
+}
+
 void MainApplication::build_onboarding() {
-  while (onboarding_built_ < registry_.onboarding.size()) {
-    const ScreenFactory& f = registry_.onboarding[onboarding_built_++];
-    auto screen = build(f, false);
-    // Stacked as if built before the screen on show was raised: just below it, above the ones built before.
-    if (shown_) interp().call("lower", screen->frame().path(), shown_->frame().path());
-    register_screen(f.key, std::move(screen));
+  while (onboarding_built_ < registry_.onboarding.size()) build_next_onboarding();
+}
+
+void MainApplication::finish_startup() {
+  if (!interp().has_main_window()) return;  // the window has been closed meanwhile
+  try {
+    if (onboarding_built_ < registry_.onboarding.size()) {
+      grid(build_next_onboarding());
+      // The next screen in a later pass of the event loop: what the user does meanwhile is answered.
+      when_idle([this] { finish_startup(); });
+      return;
+    }
+  } catch (const std::exception& e) {
+    // Start-up has failed after all: the loop ends and run() reports it.
+    startup_failure_ = e.what();
+    close_app();
+    return;
   }
+  // Below the screen on top: joining the grid changes no stacking order.
+  for (const auto& [key, screen] : frames_) {
+    if (!in_grid(*screen)) grid(*screen);
+  }
+  tk::Pictures& pictures = tk::Pictures::of(interp());
+  pictures.hold(false);
+  pictures.start_held();
 }
 
 MainApplication::~MainApplication() {
@@ -227,23 +255,10 @@ void MainApplication::after_first_drawing() {
   if (first_drawing_seen_) return;
   first_drawing_seen_ = true;
   auto rest = [this] {
+    if (!interp().has_main_window()) return;
     // A round trip to the X server: it has drawn everything sent so far when the answer comes.
     interp().call("winfo", "pointerxy", ".");
-    try {
-      build_onboarding();
-    } catch (const std::exception& e) {
-      // Start-up has failed after all: the loop ends and run() reports it.
-      startup_failure_ = e.what();
-      close_app();
-      return;
-    }
-    // Below the screen on top: joining the grid changes no stacking order.
-    for (const auto& [key, screen] : frames_) {
-      if (!in_grid(*screen)) grid(*screen);
-    }
-    tk::Pictures& pictures = tk::Pictures::of(interp());
-    pictures.hold(false);
-    pictures.start_held();
+    finish_startup();
   };
   // The screen on top draws when it is first exposed, in idle handlers queued before this one. Without an
   // exposure (a window never seen) the rest follows a little later.

@@ -28,8 +28,8 @@ inline constexpr const char* kWalletOpenFailed = "Could not open the wallet!";
 class MainApplication : public tk::Owner {
  public:
   // Sets up the root window (withdrawn until run()), builds the first onboarding screen of the registry and
-  // shows "Window". The other onboarding screens follow in registry order once the window has first been drawn,
-  // or as soon as anything looks at the registry (frame, frames, show_frame...), whichever comes first. A failing
+  // shows "Window". The other onboarding screens follow in registry order once the window has first been drawn
+  // (one per pass of the event loop), or all at once as soon as anything looks at the registry (frame, frames, show_frame...), whichever comes first. A failing
   // screen constructor throws out of here, or out of that look; after the first drawing it ends the event loop
   // and run() throws it: start-up has failed.
   MainApplication(tk::Interp& interp, engine::Engine* engine, Timings timings, ScreenRegistry registry);
@@ -103,8 +103,13 @@ class MainApplication : public tk::Owner {
   bool build_next(Building& b);
   void build_step(std::shared_ptr<Building> b, std::function<void(bool)> done);
   void register_screen(const std::string& key, std::unique_ptr<screens::Screen> screen);
-  // Builds the onboarding screens not built yet, in registry order.
+  // Builds the onboarding screens not built yet, in registry order; build_next_onboarding the next one alone.
   void build_onboarding();
+  screens::Screen& build_next_onboarding();
+  // After the first drawing: the onboarding screens not built yet, one per pass of the event loop, each built and
+  // put in the grid; then the pictures of the screens not shown yet start decoding. A screen that fails ends the
+  // event loop (run() throws).
+  void finish_startup();
   void bury(std::unique_ptr<screens::Screen> screen);
   static void flush_graveyard(void* self);
   // Once the window's first drawing is done: the screens not shown yet join the grid and their pictures start

@@ -47,6 +47,24 @@ TEST_F(ShellTest, StartsWithTheOnboardingScreensAndShowsTheSignInScreen) {
   EXPECT_EQ(visible(gui, t.app), "Window");
 }
 
+TEST_F(ShellTest, AfterTheFirstDrawingTheWindowAnswersBetweenTheRemainingScreens) {
+  t.app.show_window();
+  ASSERT_TRUE(gui.run_until([&] { return probe.built.size() >= 2; }));
+  // Something for the event loop to do now (a click, a redraw): it is done before the rest are built.
+  tk::Owner owner(gui.interp());
+  std::size_t built_when_answered = 0;
+  owner.after(0, [&] { built_when_answered = probe.built.size(); });
+  ASSERT_TRUE(gui.run_until([&] { return built_when_answered > 0; }));
+  EXPECT_LT(built_when_answered, kOnboarding.size());
+
+  const auto in_grid = [&] {
+    return gui.tcl("grid", "slaves", t.app.container().path()).to_list().size();
+  };
+  ASSERT_TRUE(gui.run_until([&] { return in_grid() == kOnboarding.size(); }));
+  EXPECT_EQ(probe.built, kOnboarding) << "in their order";
+  EXPECT_EQ(visible(gui, t.app), "Window");
+}
+
 TEST_F(ShellTest, ShowFrameRaisesByKeyAndAnUnknownKeyChangesNothing) {
   t.app.show_window();
   t.app.show_frame("Window7");
