@@ -4,10 +4,11 @@
 // loop, as a click's handler does, and is measured until its work, background jobs included, has ended.
 //
 // Rows: start-up (from the window shown until the other onboarding screens are built and in the grid; no
-// network), entry (sign-in click to dashboard), the refresh of the dashboard, of the Ether and the token transfer
-// forms and of the history (the dashboard raised throughout), and, for comparison, the dashboard's texts drawn
-// again with no network at all. Each action is measured until its work has ended and Tk has drawn what it changed. Columns: the longest stall and the action's wall time, medians of the runs, and
-// the worst stall of any run.
+// network), entry (sign-in click to dashboard), the refresh of the dashboard, of the Ether and the token
+// transfer forms and of the history (the dashboard raised throughout), and, for comparison, the dashboard's
+// texts drawn again with no network at all. Each action is measured until its work has ended and Tk has drawn
+// what it changed. Columns: the longest stall and the action's wall time, medians of the runs, and the worst
+// stall of any run.
 //
 // Needs a running devnet (tools/devnet/start build/testenv/devnet); starts its own Xvfb when DISPLAY is unset.
 // Usage: entry_stall_gui_devnet_bench [latency ms = 200] [runs = 3]

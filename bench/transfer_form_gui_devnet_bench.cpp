@@ -28,6 +28,7 @@
 #include "tk/background.h"
 #include "tk/interp.h"
 #include "tk/owner.h"
+#include "wallet_entry_program.h"
 
 namespace {
 
@@ -181,10 +182,8 @@ int main(int argc, char** argv) {
   tk::Interp interp;
   app::MainApplication shell(interp, &*engine, app::Timings{}, screens::program_screens());
   shell.show_window();
-  // As a user finds it: the sign-in screen drawn and the start-up's remaining work done (the onboarding screens
-  // join the grid after the first drawing, at the latest a second after the window shows).
-  run_for(interp, 1500);
-  interp.call("update");
+  // As a user finds it: the sign-in screen drawn and the start-up's remaining work done.
+  bench::run_until_started(interp, shell);
   if (!shell.add_frames()) {
     std::fprintf(stderr, "the wallet did not open\n");
     return 1;

@@ -75,6 +75,18 @@ class StallProbe {
   bool measuring_ = false;
 };
 
+// Runs the event loop from the window's showing until the start-up's work after the first drawing has ended,
+// as a user finds the window: every onboarding screen built and in the grid. Throws after a minute.
+inline void run_until_started(tk::Interp& interp, app::MainApplication& shell) {
+  const std::size_t onboarding = screens::program_screens().onboarding.size();
+  const Clock::time_point start = Clock::now();
+  interp.call("update");
+  while (interp.call("grid", "slaves", shell.container().path()).to_list().size() < onboarding) {
+    if (ms_since(start) > 60000) throw std::runtime_error("the start-up did not end");
+    interp.do_one_event(true);
+  }
+}
+
 // One program, signed out, with the sign-in form holding the funded user's name and password. With
 // `probe_stalls`, `probe` runs from the moment the window is shown: startup_stall_ms is the longest stall until
 // the start-up's work (the first drawing, the other onboarding screens built and put in the grid) has ended.
@@ -87,9 +99,7 @@ struct EntryProgram {
     if (probe_stalls) probe.emplace().start();
     const Clock::time_point shown = Clock::now();
     shell.show_window();
-    interp.call("update");
-    const std::size_t onboarding = screens::program_screens().onboarding.size();
-    run_until([&] { return interp.call("grid", "slaves", shell.container().path()).to_list().size() >= onboarding; });
+    run_until_started(interp, shell);
     if (probe) startup_stall_ms = probe->stop();
     startup_wall_ms = ms_since(shown);
     run_until([&] { return quiet(); });  // the start-up price fetch has ended: an entry need not wait for it

@@ -29,9 +29,9 @@ class MainApplication : public tk::Owner {
  public:
   // Sets up the root window (withdrawn until run()), builds the first onboarding screen of the registry and
   // shows "Window". The other onboarding screens follow in registry order once the window has first been drawn
-  // (one per pass of the event loop), or all at once as soon as anything looks at the registry (frame, frames, show_frame...), whichever comes first. A failing
-  // screen constructor throws out of here, or out of that look; after the first drawing it ends the event loop
-  // and run() throws it: start-up has failed.
+  // (one per pass of the event loop), or all at once as soon as anything looks at the registry (frame, frames,
+  // show_frame...), whichever comes first. A failing screen constructor throws out of here, or out of that
+  // look; after the first drawing it ends the event loop and run() throws it: start-up has failed.
   MainApplication(tk::Interp& interp, engine::Engine* engine, Timings timings, ScreenRegistry registry);
   ~MainApplication() override;
 
@@ -112,8 +112,8 @@ class MainApplication : public tk::Owner {
   void finish_startup();
   void bury(std::unique_ptr<screens::Screen> screen);
   static void flush_graveyard(void* self);
-  // Once the window's first drawing is done: the screens not shown yet join the grid and their pictures start
-  // decoding.
+  // Once the window's first drawing is done: the onboarding screens still due are built (finish_startup), the
+  // screens not shown yet join the grid and their pictures start decoding.
   void after_first_drawing();
   // The latest moment after show_window() for that when no exposure of the window is seen.
   static constexpr int kRestLatestMs = 1000;

@@ -30,8 +30,8 @@ struct HttpResponse {
 
 // The request never produced an HTTP reply: no connection, a refused or reset connection, a TLS
 // failure, no complete answer within the time-out, a body over the cap, an address the client
-// refuses (plain http:// to a host that is not loopback), or no usable libcurl (net/curl_library.h). An HTTP error status is not a transport
-// error: it comes back as an HttpResponse.
+// refuses (plain http:// to a host that is not loopback), or no usable libcurl (net/curl_library.h).
+// An HTTP error status is not a transport error: it comes back as an HttpResponse.
 class TransportError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;

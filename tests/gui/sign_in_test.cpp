@@ -27,7 +27,8 @@ const std::vector<Picture> kRed = {"image_10.png", "image_10.png"};
 
 struct SignIn {
   explicit SignIn(Gui& gui, SignedIn signed_in = SignedIn::opens, Prices prices = Prices::answered)
-      : t(gui, signed_in, fast_timings(), "https://help.example/corvelle", prices), w(t.screen<screens::Window>("Window")) {
+      : t(gui, signed_in, fast_timings(), "https://help.example/corvelle", prices),
+        w(t.screen<screens::Window>("Window")) {
     t.store_profile("alice", "Secret123");
   }
   void attempt(const std::string& user, const std::string& password) {
