@@ -172,4 +172,85 @@ test('the node proxy can refuse batches and still answer single calls', async ()
   assert.equal((await request(s.node_url, { method: 'POST', body: batch })).json.length, 2, 'clear takes batches again');
 });
 
+const rpcCall = (id, method, params = []) => ({ jsonrpc: '2.0', id, method, params });
+// Each answer of a reply as [id, result or error], in the reply's order.
+const answered = (reply) => (Array.isArray(reply) ? reply : [reply]).map((a) => [a.id, 'error' in a ? a.error : a.result]);
+
+test('the node proxy changes results call by call: rpc_result, count_lag, gas_price', async () => {
+  const s = await control(env, 'session', {});
+  const post = async (body) => (await request(s.node_url, { method: 'POST', body })).json;
+  const wallet = await newAccount({ eth: '1', tokens: {} });
+  const to = Wallet.createRandom().address;
+  await sendLegacy(wallet, { to, value: 1n, gasLimit: 21000 });
+  const { hash } = await sendLegacy(wallet, { to, value: 1n, gasLimit: 21000 });
+  const byHash = (id) => rpcCall(id, 'eth_getTransactionByHash', [hash]);
+  const count = (id) => rpcCall(id, 'eth_getTransactionCount', [wallet.address, 'latest']);
+  const cases = [
+    { name: 'a lookup that answers null', fault: { rpc_result: { eth_getTransactionByHash: null } }, body: byHash(1), want: [[1, null]] },
+    {
+      name: 'in a batch only that method, ids and order kept',
+      fault: { rpc_result: { eth_getTransactionByHash: null, eth_blockNumber: '0x0' } },
+      body: [rpcCall('a', 'eth_chainId'), byHash(7), rpcCall(3, 'eth_blockNumber'), byHash('z')],
+      want: [['a', '0x1'], [7, null], [3, '0x0'], ['z', null]],
+    },
+    { name: 'a lagging nonce', fault: { count_lag: 1 }, body: count(1), want: [[1, '0x1']] },
+    { name: 'a nonce lags to 0, not below', fault: { count_lag: 5 }, body: [count(1), rpcCall(2, 'eth_chainId')], want: [[1, '0x0'], [2, '0x1']] },
+    {
+      name: 'fields combine in one fault',
+      fault: { gas_price: '0x77', count_lag: 2, rpc_result: { eth_chainId: '0x5' } },
+      body: [rpcCall(1, 'eth_gasPrice'), count(2), rpcCall(3, 'eth_chainId')],
+      want: [[1, '0x77'], [2, '0x0'], [3, '0x5']],
+    },
+  ];
+  for (const c of cases) {
+    await control(env, 'fault', { session: s.session, service: 'node', times: 1, ...c.fault });
+    assert.deepEqual(answered(await post(c.body)), c.want, c.name);
+    assert.notDeepEqual(answered(await post(c.body)), c.want, `${c.name}: used up after one request`);
+  }
+  assert.equal((await post(byHash(1))).result.hash, hash, 'the lookup answers again once the fault is used up');
+  assert.equal((await post(count(1))).result, '0x2');
+  await control(env, 'clear', { session: s.session });
+});
+
+test('the node proxy answers rpc_error calls itself and passes the others on', async () => {
+  const s = await control(env, 'session', {});
+  const post = async (body) => (await request(s.node_url, { method: 'POST', body })).json;
+  const wallet = await newAccount({ eth: '1', tokens: {} });
+  const raw = await wallet.signTransaction({
+    type: 0, chainId: 1, nonce: 0, gasPrice: BigInt(await rpc('eth_gasPrice')), gasLimit: 21000, to: Wallet.createRandom().address, value: 1n,
+  });
+  const send = (id) => rpcCall(id, 'eth_sendRawTransaction', [raw]);
+  const underpriced = { code: -32000, message: 'replacement transaction underpriced' };
+  await control(env, 'fault', { session: s.session, service: 'node', rpc_error: { eth_sendRawTransaction: underpriced } });
+
+  assert.deepEqual(await post(send(4)), { jsonrpc: '2.0', id: 4, error: underpriced });
+  assert.deepEqual(answered(await post([rpcCall(1, 'eth_chainId'), send('x'), rpcCall(3, 'eth_getTransactionCount', [wallet.address, 'latest'])])), [
+    [1, '0x1'],
+    ['x', underpriced],
+    [3, '0x0'],
+  ]);
+  assert.deepEqual(answered(await post([send(1), send(2)])), [[1, underpriced], [2, underpriced]]);
+  assert.equal(await rpc('eth_getTransactionCount', [wallet.address, 'latest']), '0x0', 'no send reached the node');
+
+  await control(env, 'clear', { session: s.session });
+  assert.match((await post(send(5))).result, /^0x[0-9a-f]{64}$/, 'the same transaction goes through without the fault');
+});
+
+test('the node proxy refuses call faults of bad shapes', async () => {
+  const bad = [
+    { rpc_result: null },
+    { rpc_result: {} },
+    { rpc_result: ['eth_call', null] },
+    { rpc_error: { eth_call: 'underpriced' } },
+    { rpc_error: { eth_call: { code: '-32000', message: 'underpriced' } } },
+    { rpc_error: { eth_call: { code: -32000 } } },
+    { count_lag: -1 },
+    { count_lag: 1.5 },
+    { count_lag: '2' },
+    { count_lag: 1, service: 'price' },
+    { rpc_error: { eth_call: { code: -32000, message: 'underpriced' } }, service: 'explorer' },
+  ];
+  for (const fault of bad) await assert.rejects(control(env, 'fault', fault), /^Error: control fault: "/, JSON.stringify(fault));
+});
+
 test.after(() => provider.destroy());

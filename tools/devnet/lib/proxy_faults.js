@@ -7,18 +7,51 @@
 //   reset instead of answered: a transaction that arrived while its reply was lost;
 // - `outage`: from this request on, every node request of the session is reset
 //   unanswered (with `drop_reply`, this one still reaches the node first) until
-//   the session's faults are cleared: a node unreachable during a send, then back.
+//   the session's faults are cleared: a node unreachable during a send, then back;
+// - `rpc_result`: {method: value}: the request is passed on and the result of
+//   every call of that method is replaced by the value: a backend that lags
+//   behind the one that took the transaction;
+// - `rpc_error`: {method: {code, message}}: calls of that method never reach the
+//   node and are answered with that error; the request's other calls pass on;
+// - `count_lag`: n: every eth_getTransactionCount result is lowered by n (not
+//   below 0): a load-balanced provider whose backend lags.
+// All but drop_reply and outage work call by call, in a single call or a batch
+// alike: the batch's other calls pass unchanged and the reply keeps its order.
 // (A reply slower than the client's time-out is `delay_ms`, which passes the
 // request on too.)
-const PROXY_FAULT_FIELDS = ['gas_price', 'drop_reply', 'outage'];
+const PROXY_FAULT_FIELDS = ['gas_price', 'drop_reply', 'outage', 'rpc_result', 'rpc_error', 'count_lag'];
+
+const QUANTITY = /^0x[0-9a-fA-F]+$/;
+const isObject = (v) => v !== null && typeof v === 'object' && !Array.isArray(v);
+
+function checkMethods(field, value, checkValue) {
+  if (!isObject(value) || Object.keys(value).length === 0) {
+    throw new Error(`"${field}" must be an object naming at least one method`);
+  }
+  for (const [method, v] of Object.entries(value)) {
+    if (method === '') throw new Error(`"${field}" names an empty method`);
+    checkValue(method, v);
+  }
+}
 
 // Checks the proxy fields of a new fault and says how the stage applies them.
 function prepareProxyFault(fault) {
-  if (fault.gas_price !== undefined && !/^0x[0-9a-fA-F]+$/.test(fault.gas_price)) {
+  if (fault.gas_price !== undefined && !QUANTITY.test(fault.gas_price)) {
     throw new Error('"gas_price" must be a 0x quantity');
   }
-  if ((fault.drop_reply || fault.outage || fault.gas_price !== undefined) && fault.service !== undefined && fault.service !== 'node') {
-    throw new Error('"gas_price", "drop_reply" and "outage" are faults of the node proxy');
+  if (fault.rpc_result !== undefined) checkMethods('rpc_result', fault.rpc_result, () => {});
+  if (fault.rpc_error !== undefined) {
+    checkMethods('rpc_error', fault.rpc_error, (method, e) => {
+      if (!isObject(e) || !Number.isInteger(e.code) || typeof e.message !== 'string') {
+        throw new Error(`"rpc_error" of ${method} must be an error object with an integer "code" and a text "message"`);
+      }
+    });
+  }
+  if (fault.count_lag !== undefined && !(Number.isSafeInteger(fault.count_lag) && fault.count_lag >= 0)) {
+    throw new Error('"count_lag" must be a whole number, 0 or more');
+  }
+  if (isProxyFault(fault) && fault.service !== undefined && fault.service !== 'node') {
+    throw new Error(`${PROXY_FAULT_FIELDS.map((f) => `"${f}"`).join(', ')} are faults of the node proxy`);
   }
   const extra = {};
   if (fault.drop_reply) Object.assign(extra, { reset: true, forward: true });
@@ -27,27 +60,87 @@ function prepareProxyFault(fault) {
 }
 
 function isProxyFault(fault) {
-  return fault.gas_price !== undefined || Boolean(fault.drop_reply) || Boolean(fault.outage);
+  return (
+    Boolean(fault.drop_reply) ||
+    Boolean(fault.outage) ||
+    ['gas_price', 'rpc_result', 'rpc_error', 'count_lag'].some((f) => fault[f] !== undefined)
+  );
 }
 
-// The reply with the result of every eth_gasPrice call of the request replaced.
-function withGasPrice(requestBody, reply, price) {
-  let calls;
+function lowered(count, lag) {
+  if (typeof count !== 'string' || !QUANTITY.test(count)) return count;
+  const n = BigInt(count) - BigInt(lag);
+  return `0x${(n > 0n ? n : 0n).toString(16)}`;
+}
+
+// What a fault does call by call: the methods answered here with an error, and
+// the methods whose result in the node's answer is replaced (method -> result -> new result).
+function callFaults(fault) {
+  const results = new Map();
+  if (fault.gas_price !== undefined) results.set('eth_gasPrice', () => fault.gas_price);
+  if (fault.count_lag !== undefined) results.set('eth_getTransactionCount', (r) => lowered(r, fault.count_lag));
+  for (const [method, value] of Object.entries(fault.rpc_result || {})) results.set(method, () => structuredClone(value));
+  const errors = new Map(Object.entries(fault.rpc_error || {}));
+  return { results, errors };
+}
+
+const methodOf = (call) => (isObject(call) ? call.method : undefined);
+const idKey = (call) => JSON.stringify(isObject(call) && call.id !== undefined ? call.id : null);
+const textOf = (body) => (Buffer.isBuffer(body) ? body.toString('utf8') : String(body));
+
+// The node's answers to `calls` in their order, paired by id (equal ids in
+// turn), or null where the reply does not answer each of them: a refused
+// batch, an HTTP error, a reply that is not JSON.
+function pairAnswers(calls, reply) {
   let answers;
   try {
-    calls = JSON.parse(requestBody);
-    answers = JSON.parse(Buffer.isBuffer(reply.body) ? reply.body.toString('utf8') : String(reply.body));
+    answers = JSON.parse(textOf(reply.body));
   } catch {
-    return reply;
+    return null;
   }
-  const ids = new Set(
-    (Array.isArray(calls) ? calls : [calls]).filter((c) => c && c.method === 'eth_gasPrice').map((c) => JSON.stringify(c.id)),
-  );
-  const fix = (a) => {
-    if (a && typeof a === 'object' && ids.has(JSON.stringify(a.id)) && 'result' in a) a.result = price;
-    return a;
-  };
-  return { ...reply, body: JSON.stringify(Array.isArray(answers) ? answers.map(fix) : fix(answers)) };
+  const byId = new Map();
+  for (const a of Array.isArray(answers) ? answers : [answers]) {
+    const key = idKey(a);
+    if (!byId.has(key)) byId.set(key, []);
+    byId.get(key).push(a);
+  }
+  const paired = calls.map((c) => (byId.get(idKey(c)) || []).shift());
+  return paired.every(isObject) ? paired : null;
 }
 
-module.exports = { PROXY_FAULT_FIELDS, prepareProxyFault, isProxyFault, withGasPrice };
+// Runs one request through the fault: `forward(body)` passes a body on to the
+// node and resolves to its reply. Calls that the fault answers with an error are
+// left out of what is passed on (nothing is passed on when no call is left), the
+// results it replaces are replaced, and the answers go back in the request's order.
+async function forwardWithFault(fault, body, forward) {
+  const { results, errors } = callFaults(fault);
+  if (results.size === 0 && errors.size === 0) return forward(body);
+  let request;
+  try {
+    request = JSON.parse(body);
+  } catch {
+    return forward(body);
+  }
+  const batch = Array.isArray(request);
+  const calls = batch ? request : [request];
+  const refused = calls.map((c) => errors.has(methodOf(c)));
+  const passed = calls.filter((_, i) => !refused[i]);
+  if (!refused.includes(true) && !passed.some((c) => results.has(methodOf(c)))) return forward(body);
+
+  let reply = { status: 200, body: '', headers: { 'Content-Type': 'application/json' } };
+  let answers = [];
+  if (passed.length > 0) {
+    reply = await forward(refused.includes(true) ? JSON.stringify(batch ? passed : passed[0]) : body);
+    answers = pairAnswers(passed, reply);
+    if (answers === null) return reply;
+  }
+  const out = calls.map((call, i) => {
+    if (refused[i]) return { jsonrpc: '2.0', id: isObject(call) && call.id !== undefined ? call.id : null, error: errors.get(methodOf(call)) };
+    const answer = answers.shift();
+    const change = results.get(methodOf(call));
+    return change && 'result' in answer ? { ...answer, result: change(answer.result) } : answer;
+  });
+  return { ...reply, body: JSON.stringify(batch ? out : out[0]) };
+}
+
+module.exports = { PROXY_FAULT_FIELDS, prepareProxyFault, isProxyFault, forwardWithFault };

@@ -4,7 +4,7 @@
 // log entries), canned replies, delays, connection resets, a fixed latency, and
 // the log of every request received. Every service request goes through serve().
 const crypto = require('crypto');
-const { PROXY_FAULT_FIELDS, prepareProxyFault, isProxyFault, withGasPrice } = require('./proxy_faults');
+const { PROXY_FAULT_FIELDS, prepareProxyFault, isProxyFault, forwardWithFault } = require('./proxy_faults');
 
 const ALNUM = 'ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789';
 const UPPER_ALNUM = 'ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789';
@@ -65,7 +65,7 @@ class Stage {
     if (wanted.session !== undefined && !this.sessions.has(wanted.session)) throw new Error(`unknown session "${wanted.session}"`);
     const canned = wanted.status !== undefined || wanted.body !== undefined || wanted.json !== undefined;
     if (!canned && !wanted.reset && !wanted.delay_ms && !isProxyFault(wanted)) {
-      throw new Error('a fault needs status/body/json, reset, delay_ms, gas_price, drop_reply or outage');
+      throw new Error(`a fault needs status/body/json, reset, delay_ms or one of ${PROXY_FAULT_FIELDS.join(', ')}`);
     }
     if (wanted.body !== undefined && typeof wanted.body !== 'string') throw new Error('"body" must be a string');
     const fault = { id: ++this.faultSeq, ...wanted, ...prepareProxyFault(wanted), canned };
@@ -185,13 +185,15 @@ class Stage {
     if (fault && fault.outage && session !== null) this.outages.add(session);
     let reply = null;
     if (!fault || (!fault.canned && !fault.reset) || fault.forward) {
-      try {
-        reply = await handle({ req, url, body: bodyText, info });
-      } catch (e) {
-        console.error(`${service}: ${e && e.stack ? e.stack : e}`);
-        reply = json(500, { error: 'internal error' });
-      }
-      if (fault && fault.gas_price !== undefined) reply = withGasPrice(bodyText, reply, fault.gas_price);
+      const forward = async (forwarded) => {
+        try {
+          return await handle({ req, url, body: forwarded, info });
+        } catch (e) {
+          console.error(`${service}: ${e && e.stack ? e.stack : e}`);
+          return json(500, { error: 'internal error' });
+        }
+      };
+      reply = fault ? await forwardWithFault(fault, bodyText, forward) : await forward(bodyText);
     } else if (fault.canned) {
       reply = cannedReply(fault);
     }
