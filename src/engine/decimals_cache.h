@@ -15,7 +15,8 @@ class DecimalsCache {
   // `contract` in any case.
   std::optional<unsigned> find(const std::string& contract) const;
   // Reads the node's answer to decimals() (one ABI word, at most 255) and keeps it. Throws
-  // std::invalid_argument for any other answer, keeping nothing.
+  // std::invalid_argument for any other answer, and for decimals that differ from the token table's (a node
+  // that lies about them), keeping nothing.
   unsigned learn(const std::string& contract, const nlohmann::json& reply);
 
  private:

@@ -2,6 +2,7 @@
 
 #include "engine/atomic_file.h"
 
+#include <iostream>
 #include <utility>
 
 namespace corvelle::engine {
@@ -13,6 +14,8 @@ Engine::Engine(Settings settings, std::filesystem::path data_dir)
   remove_stray_temporaries(key_file());
   // Loading the key is the set-up's last step; nothing before it may depend on the store.
   load_encryption_key();
+  journal_.emplace(data_dir_ / transfer_journal_path, key(), std::cerr);
+  journal_->check();
 }
 
 Engine::~Engine() { wait_for_prices(); }

@@ -33,6 +33,7 @@
 #include "engine/store_json.h"
 #include "engine/token_lists.h"
 #include "engine/transfer_intent.h"
+#include "engine/transfer_journal.h"
 #include "engine/user_record.h"
 #include "engine/wallet_values.h"
 #include "engine/wallet_entry.h"
@@ -49,6 +50,8 @@ namespace corvelle::engine {
 // The key file and the user data file, side by side in the engine's data folder.
 inline constexpr std::string_view key_file_path = "encryption_key.key";
 inline constexpr std::string_view user_data_path = "user_data.json";
+// The journal of signed transfers, beside them (its lock file adds ".lock").
+inline constexpr std::string_view transfer_journal_path = "transfer_journal.json";
 
 // The only chain the engine serves; the test network's id is kept for reference only.
 inline constexpr int mainnet = 1;
@@ -125,9 +128,16 @@ class Engine {
   // that a later registration in the same run cannot store the same wallet under another name.
   void clear_pending_wallet();
 
+  // Signs `user` in and opens a new wallet entry for them (current_entry).
   void set_log_username(std::string user);
-  // Takes the signed-in user name back when a wallet entry could not build the signed-in screens.
+  // Takes the signed-in user name back when a wallet entry could not build the signed-in screens; the entry
+  // ends.
   void clear_log_username();
+  // Log-out: the wallet entry ends (the user name stays, as the screens expect). Nothing is signed for it after
+  // this, whatever its screens still hold.
+  void end_wallet_entry();
+  // The open wallet entry's number, or 0 when none is open. Each sign-in opens a new one.
+  std::uint64_t current_entry() const;
   // The signed-in user's stored values, each read afresh from the user data file. Throw when nobody
   // has signed in, the store holds no such profile, or the store cannot be read. Safe to call from
   // several threads at once.
@@ -193,16 +203,19 @@ class Engine {
   // The estimate of an intent: the Ether or the token estimate.
   FeeEstimate estimate_transfer(const TransferIntent& intent) const;
 
-  // One press of Send for `intent` with the fee `quote` shown. Signs locally (legacy, EIP-155, chain 1)
-  // with the nonce of the pending block. `earlier`: bytes an earlier press left unsettled; they are settled
-  // first (asked for by hash, sent again unchanged for the same intent, or given the same nonce as the new
-  // transaction for another intent), so that at most one of them can ever be mined.
-  // Failures before anything could reach the node (a refused amount or recipient, no signed-in user, a
-  // node that cannot tell the nonce or the gas price) reach the caller and leave `earlier` as it was.
-  TransferResult transfer(const TransferIntent& intent, const FeeEstimate& quote,
-                          const std::optional<SignedTransfer>& earlier = std::nullopt) const;
-  // Shorthands for a single press: the node's hash, or the failure (a risen gas price is a
-  // std::runtime_error; a refusal by the node its eth::RpcError).
+  // One press of Send for `intent` with the fee `quote` shown (engine_send.cpp). Runs on a worker; never on the
+  // event loop. Under the journal's hold for the sender, in one request round: the sender's journal is settled
+  // (what became of the transfers signed before, read mined count, hashes, mined count), the gas price and the
+  // pending count are read. A found earlier transfer ends the press (sent, or the earlier, different transfer
+  // went); one whose nonce was used while none of its hashes is known ends it as "may have been sent". Else the
+  // transfer is signed (legacy, EIP-155, chain 1) at the nonce of an earlier transfer whose outcome is unknown,
+  // replacing it, or at the next free nonce, written to the journal, and sent.
+  // Refused (throws, signs nothing): an entry that has ended or is not the current one, another sender than the
+  // entry's, a refused amount or recipient, a quote out of bounds, decimals that differ from the token table's,
+  // a node that cannot be asked, a journal that cannot be written.
+  TransferResult transfer(const TransferIntent& intent, const FeeEstimate& quote) const;
+  // Shorthands for a single press in the open wallet entry: the node's hash, or the failure (any other
+  // outcome is a std::runtime_error saying which).
   std::string send_eth(const std::string& to, const std::string& amount, const FeeEstimate& quote) const;
   std::string send_erc20(const std::string& to, const std::string& amount, const std::string& address_token,
                          const FeeEstimate& quote) const;
@@ -260,10 +273,9 @@ class Engine {
   // Online helpers: the transfer's steps, and the history fetch tasks.
   FeeEstimate quote(std::uint64_t gas) const;
   eth::LegacyTransaction unsigned_transfer(const TransferIntent& intent) const;
-  SignedTransfer sign(eth::LegacyTransaction tx, const TransferIntent& intent, const std::string& from) const;
-  TransferResult submit(SignedTransfer signed_transfer) const;
-  // Whether the node holds a transaction of this hash (pending or mined); throws when it cannot be asked.
-  bool node_has(const std::string& hash) const;
+  // The user of the open entry `entry`; throws when it has ended or another one is open.
+  std::string entry_user(std::uint64_t entry) const;
+  void check_entry(std::uint64_t entry) const { (void)entry_user(entry); }
   void append_history(RawHistoryRow row);
   void fetch_history_into(net::FetchPool& pool);
 
@@ -294,6 +306,10 @@ class Engine {
 
   UserMap new_user;
   std::optional<std::string> username_login;
+  // The open wallet entry (0: none) and its user; entries are numbered from 1 in the order of sign-ins.
+  std::uint64_t entry_ = 0;
+  std::uint64_t entries_ = 0;
+  std::string entry_user_;
   // Workers read the signed-in user name (refreshes run off the event loop) while a sign-in may set it.
   mutable std::mutex login_lock_;
 
@@ -313,6 +329,8 @@ class Engine {
   std::shared_future<void> start_up_prices_;  // under prices_lock_; valid once start_prices ran
 
   mutable DecimalsCache decimals_;
+  // Every signed transfer until it is settled; made once the key is loaded.
+  std::optional<TransferJournal> journal_;
 };
 
 }  // namespace corvelle::engine

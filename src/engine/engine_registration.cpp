@@ -43,11 +43,27 @@ void Engine::clear_pending_wallet() {
 
 void Engine::set_log_username(std::string user) {
   std::lock_guard guard(login_lock_);
+  entry_user_ = user;
+  entry_ = ++entries_;
   username_login = std::move(user);
 }
 void Engine::clear_log_username() {
   std::lock_guard guard(login_lock_);
   username_login.reset();
+  entry_ = 0;
+}
+void Engine::end_wallet_entry() {
+  std::lock_guard guard(login_lock_);
+  entry_ = 0;
+}
+std::uint64_t Engine::current_entry() const {
+  std::lock_guard guard(login_lock_);
+  return entry_;
+}
+std::string Engine::entry_user(std::uint64_t entry) const {
+  std::lock_guard guard(login_lock_);
+  if (entry == 0 || entry != entry_) throw std::runtime_error("the wallet entry of this transfer has ended");
+  return entry_user_;
 }
 
 StoreJson Engine::signed_in_profile() const {

@@ -1,10 +1,34 @@
 #pragma once
-// The token contracts the wallet knows, as lower-case "0x" texts: the same text goes to the price
-// service and the explorer and picks the answer out of a price reply.
+// The tokens the wallet knows. One table of the seven tokens it can send (name, symbol, contract, decimals),
+// read by the engine and the screens alike: their decimals are fixed here, and a node that answers other
+// decimals for one of them is not believed (an amount would be multiplied by a power of ten).
+//
+// Contracts are lower-case "0x" texts: the same text goes to the price service and the explorer and picks the
+// answer out of a price reply.
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace corvelle::engine {
+
+struct KnownToken {
+  std::string name;      // as the token form's selector lists it: "USDC (USDC)"
+  std::string symbol;    // "USDC"
+  std::string contract;  // lower case
+  unsigned decimals;
+};
+
+// In the price list's order: LINK, TUSD, UNI, USDC, SHIB, WBTC, USDT.
+const std::vector<KnownToken>& known_tokens();
+// The table's token at `contract` (any case), or nothing.
+const KnownToken* known_token(std::string_view contract);
+// "ETH" for Ether (""), the symbol of a known token, else the contract itself.
+std::string asset_symbol(std::string_view contract);
+
+// A recipient that would burn what it is sent: the zero address, or (for a token) the token's own contract.
+// `to` is an address check_address accepts; `contract` is "" for Ether.
+bool is_burn_recipient(std::string_view to, std::string_view contract);
 
 inline const std::string link_contract = "0x514910771af9ca656af840dff83e8264ecf986ca";
 inline const std::string tusd_contract = "0x0000000000085d4780b73119b644ae5ecd22b376";

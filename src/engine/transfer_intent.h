@@ -1,11 +1,11 @@
 #pragma once
-// One transfer as the user asked for it, the signed bytes that carry it, and what became of a press of Send.
+// One transfer as the user asked for it, and what became of a press of Send.
 //
-// The rule these types serve: one intent moves money at most once. The engine knows the hash of the bytes it
-// sends before it sends them; when it cannot tell whether the node took them (no reply, a time-out, a reset, a
-// 5xx, or an error reply that a second copy of the same bytes would also get), it keeps the signed bytes as
-// `SignedTransfer`, and the next press for the same intent settles them first (asks the node for the hash,
-// sends the very same bytes again) instead of signing a new transaction.
+// The rule these types serve: one intent moves money at most once, whatever the network, the screens, a log-out,
+// a restart or a second copy of the program do. The engine, not a screen, keeps that promise: every transfer it
+// signs is written to the sender's journal (engine/transfer_journal.h) before its bytes leave, and the journal is
+// settled with the node before anything new is signed for that sender. A screen only hands in what the user
+// pressed and shows the outcome.
 #include <cstdint>
 #include <exception>
 #include <optional>
@@ -15,12 +15,22 @@
 
 namespace corvelle::engine {
 
-// What the user asked for.
+// What the user asked for. `entry` names the wallet entry in which Send was pressed (Engine::current_entry):
+// the engine signs nothing for an entry that has ended. `from` is the sender; empty means the entry's own
+// address, and any other sender than the entry's is refused.
 struct TransferIntent {
   std::string to;        // recipient, an address check_address accepts
   std::string amount;    // exact decimal text in whole units ("8.2")
   std::string contract;  // token contract; "" for Ether
+  std::uint64_t entry = 0;
+  std::string from;
 
+  // The same transfer: sender, recipient, asset and amount (the entry it was pressed in does not matter).
+  bool same_transfer(const TransferIntent& other) const;
+  // As the screens compare what a form holds: recipient, amount and asset.
+  bool same_form(const TransferIntent& other) const {
+    return to == other.to && amount == other.amount && contract == other.contract;
+  }
   friend bool operator==(const TransferIntent&, const TransferIntent&) = default;
 };
 
@@ -35,29 +45,25 @@ inline constexpr std::uint64_t kMinTransferGas = 21000;
 inline constexpr std::uint64_t kMaxTransferGas = 100'000'000;
 inline const eth::uint256 kMaxGasPrice = eth::uint256(10'000) * 1'000'000'000u;
 
-// Signed bytes that went to the node (or may have) without a clear answer.
-struct SignedTransfer {
-  TransferIntent intent;  // what they carry
-  std::string raw;        // "0x" and the raw transaction
-  std::string hash;       // "0x" and the Keccak-256 of the raw bytes, lower case
-  eth::uint256 nonce = 0;
-  std::string from;       // the sender, EIP-55
-
-  friend bool operator==(const SignedTransfer&, const SignedTransfer&) = default;
-};
-
-// What became of a press of Send.
+// What became of a press of Send. Every status but `sent` leaves the pressed transfer unsent as far as the
+// engine can tell; which of them it is decides what the user is told.
 struct TransferResult {
   enum class Status {
-    sent,        // the node holds the transaction: `hash`
-    price_rose,  // the node's gas price is above the quote's: nothing was signed (`gas_price_now`)
-    failed,      // not sent; `unsettled` holds bytes the node may have taken
+    sent,                // the node holds the pressed transfer: `hash`
+    earlier_sent,        // an earlier, different transfer of this sender went (`earlier`); the pressed one was
+                         // not signed and goes with a new press
+    may_have_been_sent,  // the nonce of an earlier transfer (`earlier`) was used while the node knows none of
+                         // its hashes: it may have gone. Nothing was signed; a new press signs anew
+    not_sent,            // the node refused the transfer for good: `reason`
+    unknown,             // no clear answer: the transfer holds its nonce, and the next press settles it first
+    price_rose,          // the node's gas price is above the quote's: nothing was signed (`gas_price_now`)
   };
-  Status status = Status::failed;
+  Status status = Status::unknown;
   std::string hash;
+  std::optional<TransferIntent> earlier;
+  std::string reason;
   eth::uint256 gas_price_now = 0;
-  std::optional<SignedTransfer> unsettled;
-  // The failure behind `failed` (the node's refusal, a transport failure), for callers that report it.
+  // The failure behind `unknown` (a transport failure, an answer that proves nothing), for callers that report it.
   std::exception_ptr failure;
 };
 

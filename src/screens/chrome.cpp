@@ -1,5 +1,9 @@
 #include "screens/chrome.h"
 
+#include <stdexcept>
+
+#include "screens/wallet/wallet_engine.h"
+
 #include "app/main_application.h"
 
 namespace corvelle::screens {
@@ -64,6 +68,12 @@ Tabs tab_pair(Screen& s, const std::string& first_file, std::function<void()> fi
 }
 
 void log_out(app::MainApplication& shell) {
+  // Whatever a screen still holds (the token form outlives the log-out), nothing more is signed for this entry.
+  try {
+    wallet_engine_for(shell)->end_entry();
+  } catch (const std::logic_error&) {
+    // A shell built without an engine (screen tests) has no entry to end.
+  }
   for (const char* key : kLogOutKeys) shell.destroy_window(key);
   shell.show_frame("Window");
 }

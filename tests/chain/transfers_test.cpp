@@ -171,8 +171,11 @@ TEST_F(Transfers, TwoInARowBothLandWithConsecutiveNonces) {
   const json first = test::decode_with_ethers(sent[0]["params"][0]);
   const json second = test::decode_with_ethers(sent[1]["params"][0]);
   EXPECT_EQ(std::stoi(second["nonce"].get<std::string>()), std::stoi(first["nonce"].get<std::string>()) + 1);
-  // The nonce counts transactions still waiting to be mined.
-  for (const json& call : node.calls("eth_getTransactionCount")) EXPECT_EQ(call["params"][1], "pending");
+  // The nonce counts transactions still waiting to be mined (beside it, settling the first transfer reads the
+  // mined count).
+  int pending_reads = 0;
+  for (const json& call : node.calls("eth_getTransactionCount")) pending_reads += call["params"][1] == "pending";
+  EXPECT_EQ(pending_reads, 2);
 }
 
 TEST_F(Transfers, RefusedFormsSendNothing) {
@@ -221,8 +224,10 @@ TEST_F(Transfers, RefusedFormsSendNothing) {
   absurd.gas_price = kMaxGasPrice + 1;
   EXPECT_THROW(engine().send_eth(receiver.address, "1", absurd), std::invalid_argument);
   EXPECT_TRUE(node.calls("eth_sendRawTransaction").empty());
-  // The node's own refusal reaches the caller as a refused value.
-  EXPECT_THROW(engine().send_eth(receiver.address, "1000000", eth_quote), eth::RpcError);
+  // The node's own refusal reaches the caller with its reason, and the transfer is settled as not sent.
+  const TransferResult by_node = engine().transfer({receiver.address, "1000000", "", engine().current_entry(), ""}, eth_quote);
+  EXPECT_EQ(by_node.status, TransferResult::Status::not_sent);
+  EXPECT_EQ(by_node.reason, "insufficient funds");
 }
 
 TEST_F(Transfers, FeesAreGasTimesTheGasPriceExactly) {

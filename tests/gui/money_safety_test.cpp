@@ -1,11 +1,12 @@
 // Whatever a user does to a transfer form (typing and deleting anywhere, pasting with no key, middle-click
 // pastes, token changes, refreshes, estimates that fail, transfers refused or left unsettled, quotes that age)
 // a press of Send submits exactly the recipient, amount and token the form shows at that moment, with the gas
-// of an estimate made for exactly those, never more than the fee reserve allows, a double click submits once,
-// and a press after an unsettled failure carries that failure's bytes.
+// of an estimate made for exactly those, never more than the fee reserve allows, and a double click submits once.
+// (What a press after an unsettled failure does is the engine's: tests/chain/transfer_journal_test.cpp.)
 #include <chrono>
 #include <random>
 
+#include "engine/token_lists.h"
 #include "gui/wallet_fixture.h"
 
 namespace corvelle::test {
@@ -42,20 +43,13 @@ class MoneySafety : public WalletTest {
       return e;
     };
     screens::set_quote_clock([this] { return clock_now; });
-    // Each press ends as the test chose before it: refused before anything was sent, left unsettled (the node
-    // may hold its bytes), or sent. Runs on a worker, under the scripted engine's lock.
-    wallet.transfer_script = [this](const engine::TransferIntent& i, const engine::FeeEstimate& q,
-                                     const std::optional<engine::SignedTransfer>& earlier) {
+    // Each press ends as the test chose before it: refused before anything was sent, its outcome unknown (the
+    // node may hold its bytes), or sent. Runs on a worker, under the scripted engine's lock.
+    wallet.transfer_script = [this](const engine::TransferIntent& i, const engine::FeeEstimate& q) {
       pressed.push_back({i.to, i.amount, i.contract, q.gas});
-      carried.push_back(earlier);
       if (next_outcome == Outcome::refused) throw std::runtime_error("node unreachable");
       engine::TransferResult r;
-      if (next_outcome == Outcome::unsettled) {
-        r.unsettled = earlier ? *earlier
-                              : engine::SignedTransfer{i, "0x" + std::to_string(pressed.size()),
-                                                       "0x" + std::string(64, 'c'), pressed.size(), kOwn};
-        return r;
-      }
+      if (next_outcome == Outcome::unsettled) return r;  // unknown
       r.status = engine::TransferResult::Status::sent;
       r.hash = "0x" + std::string(64, 'd');
       return r;
@@ -65,7 +59,6 @@ class MoneySafety : public WalletTest {
   enum class Outcome { refused, unsettled, sent };
   Outcome next_outcome = Outcome::sent;
   std::vector<Transfer> pressed;
-  std::vector<std::optional<engine::SignedTransfer>> carried;
   screens::QuoteClock::time_point clock_now{};
 
   // What the form shows: recipient, amount and contract, or nothing when no transfer may leave.
@@ -96,8 +89,6 @@ class MoneySafety : public WalletTest {
     EXPECT_EQ(sent->gas, gas_for(sent->to, sent->amount, sent->contract));
   }
 
-  // What the last unsettled press of each form left (each form keeps its own): Ether, token.
-  std::optional<engine::SignedTransfer> outstanding_of[2];
   std::mt19937 rng{12345};
   std::bernoulli_distribution fail_estimates{0.1};
 };
@@ -163,7 +154,7 @@ TEST_F(MoneySafety, SendSubmitsExactlyWhatTheFormShows) {
           gui.drain();  // the form as the user sees it once the window has caught up
           Shown shown{recipient.get(), amount.get(),
                       ether_side ? "" : screens::MainWindowSend1::tokens().at(k.dropdown.get()),
-                      ether_side ? 18u : k.erc20_token_balance.decimals};
+                      ether_side ? 18u : engine::known_token(screens::MainWindowSend1::tokens().at(k.dropdown.get()))->decimals};
           auto held = ether_side ? e.address() : k.address();
           const bool was_enabled = state(send) == "normal";
           const int outcome = pick(6);
@@ -182,8 +173,6 @@ TEST_F(MoneySafety, SendSubmitsExactlyWhatTheFormShows) {
           if (pressed.size() == before + 1) {
             EXPECT_TRUE(was_enabled) << "a transfer left through a disabled Send";
             check_transfer(pressed.back(), shown, held);
-            std::optional<engine::SignedTransfer>& outstanding = outstanding_of[ether_side ? 0 : 1];
-            EXPECT_EQ(carried.back(), outstanding) << "a press after an unsettled failure carries its bytes";
             if (ether_side) {
               // One and a half fees stay beside the amount.
               const eth::uint256 fee = eth::parse_units("2", 9) * pressed.back().gas;
@@ -191,12 +180,7 @@ TEST_F(MoneySafety, SendSubmitsExactlyWhatTheFormShows) {
             }
             if (next_outcome == Outcome::sent) {
               ++sends;
-              outstanding.reset();
               app().show_frame(ether_side ? "MainWindowSend" : "MainWindowSend1");
-            } else if (next_outcome == Outcome::unsettled && !outstanding) {
-              outstanding = engine::SignedTransfer{{pressed.back().to, pressed.back().amount, pressed.back().contract},
-                                                   "0x" + std::to_string(pressed.size()), "0x" + std::string(64, 'c'),
-                                                   pressed.size(), kOwn};
             }
           }
           break;
@@ -265,8 +249,7 @@ TEST_F(QuoteRules, ARisenGasPriceShowsTheNewFeeAndWaitsForAPress) {
   screens::MainWindowSend& w = filled_form();
   wallet.estimator = [](const std::string&, const std::string&, const std::string&) { return estimate(21000, "40"); };
   std::vector<engine::FeeEstimate> quotes;
-  wallet.transfer_script = [&](const engine::TransferIntent& i, const engine::FeeEstimate& q,
-                               const std::optional<engine::SignedTransfer>&) {
+  wallet.transfer_script = [&](const engine::TransferIntent& i, const engine::FeeEstimate& q) {
     quotes.push_back(q);
     engine::TransferResult r;
     if (q.gas_price < eth::parse_units("40", 9)) {

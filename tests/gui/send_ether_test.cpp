@@ -261,22 +261,17 @@ TEST_F(EtherForm, ASentTransferShowsTheSentPageAndEmptiesTheForm) {
   EXPECT_EQ(w.address(), kAlice);
 }
 
-// Bytes a failed press may have left with the node go with the next press, never a fresh transaction; a
-// failure before anything reached the node leaves nothing behind.
-TEST_F(EtherForm, APressAfterAFailureSettlesWhatTheFailedPressSent) {
+// A press whose outcome is unknown says "Error!" and keeps the form (the Part's failure); the next press goes to
+// the engine, which settles the first one before it signs anything.
+TEST_F(EtherForm, APressAfterAnUnknownOutcomeGoesToTheEngineAgain) {
   MainWindowSend& w = open_form();
   type(w.entry_1, "0.05");
   type(w.entry_2, kAlice);
-  const engine::SignedTransfer lost{{kAlice, "0.05", ""}, "0x01", "0x" + std::string(64, 'b'), 7, kOwn};
-  wallet.transfer_script = [&](const engine::TransferIntent& i, const engine::FeeEstimate& q,
-                               const std::optional<engine::SignedTransfer>& earlier) {
-    engine::TransferResult r;
-    if (!earlier) {
-      r.unsettled = lost;  // the reply was lost
-      return r;
-    }
+  wallet.transfer_script = [&](const engine::TransferIntent& i, const engine::FeeEstimate& q) {
+    engine::TransferResult r;  // unknown: the reply was lost
+    if (wallet.presses == 1) return r;
     r.status = engine::TransferResult::Status::sent;
-    r.hash = earlier->hash;
+    r.hash = "0x" + std::string(64, 'b');
     wallet.sent.push_back({i.to, i.amount, i.contract, q.gas});
     return r;
   };
@@ -288,9 +283,8 @@ TEST_F(EtherForm, APressAfterAFailureSettlesWhatTheFailedPressSent) {
   EXPECT_TRUE(send_enabled(w));
 
   click(w.button_6.button());
-  ASSERT_EQ(wallet.earlier_seen.size(), 2u);
-  EXPECT_FALSE(wallet.earlier_seen[0]);
-  EXPECT_EQ(wallet.earlier_seen[1], lost) << "the second press settles the first one's bytes";
+  ASSERT_EQ(wallet.pressed.size(), 2u);
+  EXPECT_TRUE(wallet.pressed[1].same_form(wallet.pressed[0])) << "the same intent, pressed again";
   EXPECT_EQ(wallet.sent.size(), 1u);
   EXPECT_EQ(visible(), "MainWindowSend2");
 
@@ -305,7 +299,6 @@ TEST_F(EtherForm, APressAfterAFailureSettlesWhatTheFailedPressSent) {
   EXPECT_TRUE(send_enabled(w));
   wallet.fail_send = false;
   click(w.button_6.button());
-  EXPECT_FALSE(wallet.earlier_seen.back());
   EXPECT_EQ(wallet.sent.back(), (Transfer{kBob, "0.01", "", 21000}));
 }
 

@@ -96,9 +96,9 @@ class ScriptedEngine : public screens::WalletEngine {
   bool fail_balances = false, fail_prices = false, fail_ether_balance = false, fail_send = false;
   bool fail_address = false;
   // Replaces the plain transfer (sent, or refused with fail_send) with any outcome a test needs.
-  std::function<engine::TransferResult(const engine::TransferIntent&, const engine::FeeEstimate&,
-                                       const std::optional<engine::SignedTransfer>&)>
-      transfer_script;
+  std::function<engine::TransferResult(const engine::TransferIntent&, const engine::FeeEstimate&)> transfer_script;
+  // The wallet entry: a log-out starts the next one, so that forms built before it have ended.
+  std::uint64_t entry = 1;
 
   // What the screens asked.
   int prices1_calls = 0;
@@ -106,7 +106,7 @@ class ScriptedEngine : public screens::WalletEngine {
   std::vector<Transfer> estimated;
   std::vector<Transfer> sent;
   int presses = 0;  // transfers asked for, sent or not
-  std::vector<std::optional<engine::SignedTransfer>> earlier_seen;  // what each press carried
+  std::vector<engine::TransferIntent> pressed;  // every intent a press submitted
 
   // Transfers wait while held (a test clicks while one is in flight).
   void hold_transfers() {
@@ -170,13 +170,12 @@ class ScriptedEngine : public screens::WalletEngine {
     estimated.push_back({i.to, i.amount, i.contract, 0});
     return estimator(i.to, i.amount, i.contract);
   }
-  engine::TransferResult transfer(const engine::TransferIntent& i, const engine::FeeEstimate& quote,
-                                  const std::optional<engine::SignedTransfer>& earlier) override {
+  engine::TransferResult transfer(const engine::TransferIntent& i, const engine::FeeEstimate& quote) override {
     std::unique_lock g(mutex_);
     released_.wait(g, [this] { return !held_; });
     ++presses;
-    earlier_seen.push_back(earlier);
-    if (transfer_script) return transfer_script(i, quote, earlier);
+    pressed.push_back(i);
+    if (transfer_script) return transfer_script(i, quote);
     if (fail_send) throw std::runtime_error("transaction refused");
     sent.push_back({i.to, i.amount, i.contract, quote.gas});
     engine::TransferResult r;
@@ -184,6 +183,8 @@ class ScriptedEngine : public screens::WalletEngine {
     r.hash = "0x" + std::string(64, 'a');
     return r;
   }
+  std::uint64_t current_entry() override { return entry; }
+  void end_entry() override { ++entry; }
   bool check_address(const std::string& text) override { return eth::check_address(text); }
   std::string to_checksum(const std::string& text) override { return eth::to_checksum(std::string_view(text)); }
 

@@ -6,6 +6,7 @@
 
 #include "app/main_application.h"
 #include "app/timings.h"
+#include "engine/token_lists.h"
 #include "engine/wallet_entry.h"
 #include "eth/units.h"
 #include "screens/chrome.h"
@@ -17,25 +18,29 @@
 namespace corvelle::screens {
 namespace {
 
-// What a token choice reads and shows: the contracts whose balances add up to the balance shown (USDT also
-// counts a second contract; fee estimates and transfers use the first one only) and the token's icon.
+// What a token choice reads and shows: the token (its contract is the one estimates and transfers use, its
+// decimals those the form takes), the contracts whose balances add up to the balance shown (USDT also counts a
+// second contract), and the token's icon.
 struct TokenChoice {
+  const engine::KnownToken* token;
   std::vector<std::string> contracts;
   const char* icon;
 };
 
 const std::map<std::string, TokenChoice>& choices() {
-  static const std::map<std::string, TokenChoice> table = {
-      {"Tether (USDT)",
-       {{"0xdac17f958d2ee523a2206206994597c13d831ec7", "0x9ccfbc0615b7485ad956f54a3b727f7eefcad1ec"},
-        "image_14.png"}},
-      {"USDC (USDC)", {{"0xa0b86991c6218b36c1d19d4a2e9eb0ce3606eb48"}, "image_17.png"}},
-      {"Uniswap (UNI)", {{"0x1f9840a85d5af5bf1d1762f925bdaddc4201f984"}, "image_16.png"}},
-      {"True USD (TUSD)", {{"0x0000000000085d4780b73119b644ae5ecd22b376"}, "image_15.png"}},
-      {"Wrapped BTC (WBTC)", {{"0x2260fac5e5542a773aa44fbcfedf7c193bc2c599"}, "image_12.png"}},
-      {"SHIBA INU (SHIB)", {{"0x95ad61b0a150d79219dcf64e1e6cc01f0b64c4ce"}, "image_18.png"}},
-      {"Chainlink Token (LINK)", {{"0x514910771af9ca656af840dff83e8264ecf986ca"}, "image_13.png"}},
-  };
+  static const std::map<std::string, TokenChoice> table = [] {
+    const std::map<std::string, const char*> icons = {{"USDT", "image_14.png"}, {"USDC", "image_17.png"},
+                                                      {"UNI", "image_16.png"},  {"TUSD", "image_15.png"},
+                                                      {"WBTC", "image_12.png"}, {"SHIB", "image_18.png"},
+                                                      {"LINK", "image_13.png"}};
+    std::map<std::string, TokenChoice> t;
+    for (const engine::KnownToken& token : engine::known_tokens()) {
+      std::vector<std::string> contracts{token.contract};
+      if (token.symbol == "USDT") contracts.push_back("0x9ccfbc0615b7485ad956f54a3b727f7eefcad1ec");
+      t[token.name] = TokenChoice{&token, contracts, icons.at(token.symbol)};
+    }
+    return t;
+  }();
   return table;
 }
 
@@ -74,7 +79,7 @@ const std::vector<std::string>& MainWindowSend1::selector_values() {
 const std::map<std::string, std::string>& MainWindowSend1::tokens() {
   static const std::map<std::string, std::string> table = [] {
     std::map<std::string, std::string> t;
-    for (const auto& [name, choice] : choices()) t[name] = choice.contracts.front();
+    for (const auto& [name, choice] : choices()) t[name] = choice.token->contract;
     return t;
   }();
   return table;
@@ -164,13 +169,14 @@ void MainWindowSend1::style_selector() {
 }
 
 AssetRules MainWindowSend1::asset() const {
-  // While the chosen token's balance is read, its decimals are unknown and nothing can be sent.
-  return AssetRules{tokens().at(dropdown.get()), erc20_token_balance.decimals,
-                    erc20_token_balance.read && !choosing_, eth_balance.wei, false};
+  // While the chosen token's balance is read nothing can be sent. Its decimals are the token table's, never a
+  // node's answer.
+  const engine::KnownToken& token = *choices().at(dropdown.get()).token;
+  return AssetRules{token.contract, token.decimals, erc20_token_balance.read && !choosing_, eth_balance.wei, false};
 }
 
 bool MainWindowSend1::on_validate_input(const std::string& P) const {
-  return amount_allowed(P, erc20_token_balance.decimals, erc20_token_balance.units);
+  return amount_allowed(P, choices().at(dropdown.get()).token->decimals, erc20_token_balance.units);
 }
 
 void MainWindowSend1::check() { flow_->check(); }
@@ -203,7 +209,7 @@ void MainWindowSend1::on_combobox_select() {
   estimated_gas_text.set_text("");
   flow_->forget_quote();
   image_14.set_image(images.at(choices().at(token).icon));
-  // Until the new token's balance and decimals arrive, nothing but zeros can be typed and Send stays off.
+  // Until the new token's balance arrives, nothing but zeros can be typed and Send stays off.
   erc20_token_balance = {};
   flow_->disable_send();
   read_choice(token, false);

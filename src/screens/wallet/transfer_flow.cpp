@@ -3,6 +3,7 @@
 #include <exception>
 #include <iostream>
 
+#include "engine/token_lists.h"
 #include "eth/units.h"
 #include "screens/recipes.h"
 #include "screens/wallet/wallet_engine.h"
@@ -40,6 +41,18 @@ std::string what(const std::exception_ptr& e) {
 
 void set_quote_clock(std::function<QuoteClock::time_point()> clock) { quote_clock() = std::move(clock); }
 
+std::string earlier_went_text(const engine::TransferIntent& earlier) {
+  return "Earlier transfer of " + earlier.amount + " " + engine::asset_symbol(earlier.contract) + " went";
+}
+
+std::string may_have_gone_text(const engine::TransferIntent& earlier) {
+  return earlier.amount + " " + engine::asset_symbol(earlier.contract) + " may have been sent";
+}
+
+std::string not_sent_text(const engine::TransferIntent& pressed, const std::string& reason) {
+  return pressed.amount + " " + engine::asset_symbol(pressed.contract) + " not sent: " + reason;
+}
+
 TransferFlow::TransferFlow(tk::Owner& owner, int estimate_delay_ms, std::shared_ptr<WalletEngine> engine,
                            RecipientField& recipient, Form form)
     : owner_(owner),
@@ -47,55 +60,92 @@ TransferFlow::TransferFlow(tk::Owner& owner, int estimate_delay_ms, std::shared_
       engine_(std::move(engine)),
       recipient_(recipient),
       form_(std::move(form)),
-      pause_(owner) {}
+      pause_(owner),
+      entry_(engine_->current_entry()) {}
+
+bool TransferFlow::entry_ended() {
+  if (phase_ != Phase::ended && engine_->current_entry() != entry_) {
+    pause_.cancel();
+    phase_ = Phase::ended;
+    subject_.reset();
+  }
+  return phase_ == Phase::ended;
+}
+
+void TransferFlow::enter(Phase phase, std::optional<engine::TransferIntent> subject) {
+  phase_ = phase;
+  subject_ = std::move(subject);
+  form_.send.set_enabled(phase_ == Phase::ready);
+}
 
 void TransferFlow::disable_send() {
-  ready_.reset();
+  if (phase_ == Phase::ready || phase_ == Phase::waiting) enter(Phase::idle);
   form_.send.set_enabled(false);
 }
 
 void TransferFlow::forget_quote() {
   quote_.reset();
-  estimating_.reset();  // its answer is for a form that is gone
+  pause_.cancel();
+  // An estimate under way is for a form that is gone: its answer finds the flow idle and is dropped.
+  if (phase_ == Phase::estimating || phase_ == Phase::waiting || phase_ == Phase::ready) enter(Phase::idle);
 }
 
 std::optional<TransferFlow::Judged> TransferFlow::judge() {
   const AssetRules asset = form_.asset();
-  auto judged = judge_recipient_and_amount(recipient_, *engine_, form_.amount, asset.decimals, form_.message,
-                                           form_.send);
+  auto judged = judge_recipient_and_amount(recipient_, *engine_, form_.amount, asset.decimals, asset.contract,
+                                           form_.message, form_.send);
   if (!judged) return std::nullopt;
-  return Judged{{judged->to, eth::format_units(judged->amount, asset.decimals), asset.contract}, judged->amount};
+  return Judged{{judged->to, eth::format_units(judged->amount, asset.decimals), asset.contract, entry_, ""},
+                judged->amount};
 }
 
 void TransferFlow::check() {
   Reentry guard(checking_);
   if (guard.busy()) return;
-  ready_.reset();
+  if (entry_ended()) {
+    form_.send.set_enabled(false);
+    return;
+  }
   shown_.reset();
   if (form_.amount.get() != lowered_to_) lowerings_ = 0;
   std::optional<Judged> judged = judge();
   const AssetRules asset = form_.asset();
-  if (!judged || !asset.balance_read) {
-    pause_.cancel();
-    disable_send();
+  if (judged && asset.balance_read) shown_ = judged->intent;
+  // While a transfer or a renewal is under way the form is only judged: what it holds is looked at again when
+  // the answer is in.
+  if (phase_ == Phase::sending || phase_ == Phase::renewing) {
+    form_.send.set_enabled(false);
     return;
   }
-  shown_ = judged->intent;
-  if (quote_ && quote_->intent == judged->intent) {
+  if (!shown_) {
+    pause_.cancel();
+    if (phase_ != Phase::estimating) enter(Phase::idle);
+    form_.send.set_enabled(false);
+    return;
+  }
+  if (quote_ && quote_->intent == *shown_) {
     apply(*quote_, *judged, asset);
     return;
   }
   // No quote for this form yet: one is asked for once typing pauses.
-  disable_send();
-  if (estimating_ == judged->intent) return;
-  const engine::TransferIntent intent = judged->intent;
+  if (phase_ == Phase::estimating && subject_ == shown_) {
+    form_.send.set_enabled(false);
+    return;
+  }
+  wait_for_pause(*shown_);
+}
+
+void TransferFlow::wait_for_pause(const engine::TransferIntent& intent) {
+  enter(Phase::waiting, intent);
   if (estimate_delay_ms_ <= 0) {
     pause_.cancel();
-    estimate(intent, false, 0);
+    estimate(intent, Phase::estimating, 0);
     return;
   }
   pause_.start(estimate_delay_ms_, [this, intent] {
-    if (shown_ == intent && estimating_ != intent) estimate(intent, false, 0);
+    if (!entry_ended() && phase_ == Phase::waiting && subject_ == intent && shown_ == intent) {
+      estimate(intent, Phase::estimating, 0);
+    }
   });
 }
 
@@ -116,21 +166,20 @@ void TransferFlow::apply(const FeeQuote& q, const Judged& judged, const AssetRul
         return;
       }
       form_.message.show(kBalanceTooLow, colour::kError);
-      disable_send();
+      enter(Phase::idle);
       return;
     }
   } else if (fee > balance) {
     form_.message.show(kBalanceTooLow, colour::kError);
-    disable_send();
+    enter(Phase::idle);
     return;
   }
   form_.message.show(q.text, colour::kGreen);
-  ready_ = judged.intent;
-  form_.send.set_enabled(!sending_);
+  enter(Phase::ready, judged.intent);
 }
 
-void TransferFlow::estimate(const engine::TransferIntent& intent, bool then_send, const eth::uint256& fee_shown) {
-  estimating_ = intent;
+void TransferFlow::estimate(const engine::TransferIntent& intent, Phase phase, const eth::uint256& fee_shown) {
+  enter(phase, intent);
   const QuoteClock::time_point started = now();
   std::shared_ptr<WalletEngine> engine = engine_;
   tk::in_background<Estimated>(
@@ -140,82 +189,98 @@ void TransferFlow::estimate(const engine::TransferIntent& intent, bool then_send
         if (e.estimate.ok) e.price = engine->get_current_ether_price();
         return e;
       },
-      [this, intent, then_send, fee_shown, started](tk::Outcome<Estimated>& r) {
-        if (estimating_ != intent) return;  // the form was reset or another token chosen meanwhile
-        estimating_.reset();
-        if (shown_ != intent) return;  // made for a form that changed meanwhile
-        if (!r.ok() || !r.value().estimate.ok) {
-          std::cout << "Error: " << (r.ok() ? "no fee could be estimated" : what(r.failure())) << std::endl;
-          quote_.reset();
-          form_.message.show(kFeeEstimateFailed, colour::kError);
-          disable_send();
-          return;
-        }
-        const Estimated& e = r.value();
-        quote_ = FeeQuote{intent, e.estimate, fee_text(e.estimate.fee_ether(), e.price), started};
-        check();
-        // A renewed quote goes out at once only when it costs no more than the fee the user saw.
-        if (then_send && ready_ == intent && !sending_ && quote_ && quote_->estimate.fee_wei <= fee_shown) {
-          send(intent, quote_->estimate);
-        }
+      [this, intent, phase, fee_shown, started](tk::Outcome<Estimated>& r) {
+        estimated(r, intent, phase, fee_shown, started);
       });
 }
 
-void TransferFlow::press() {
-  if (sending_) return;
+void TransferFlow::estimated(tk::Outcome<Estimated>& r, const engine::TransferIntent& intent, Phase phase,
+                             const eth::uint256& fee_shown, QuoteClock::time_point started) {
+  // Another estimate, a changed token, a reset or a log-out came meanwhile.
+  if (entry_ended() || phase_ != phase || subject_ != intent) return;
+  enter(Phase::idle);
+  if (shown_ != intent) {
+    check();  // made for a form that changed meanwhile
+    return;
+  }
+  if (!r.ok() || !r.value().estimate.ok) {
+    std::cout << "Error: " << (r.ok() ? "no fee could be estimated" : what(r.failure())) << std::endl;
+    quote_.reset();
+    form_.message.show(kFeeEstimateFailed, colour::kError);
+    form_.send.set_enabled(false);
+    return;
+  }
+  const Estimated& e = r.value();
+  quote_ = FeeQuote{intent, e.estimate, fee_text(e.estimate.fee_ether(), e.price), started};
   check();
-  if (!ready_ || !quote_ || quote_->intent != *ready_) return;
-  const engine::TransferIntent intent = *ready_;
+  // A renewed quote goes out at once only when it costs no more than the fee the user saw.
+  if (phase == Phase::renewing && phase_ == Phase::ready && subject_ == intent &&
+      quote_->estimate.fee_wei <= fee_shown) {
+    send(intent, quote_->estimate);
+  }
+}
+
+void TransferFlow::press() {
+  if (entry_ended() || phase_ == Phase::sending || phase_ == Phase::renewing) return;
+  check();
+  if (phase_ != Phase::ready || !quote_ || !subject_ || quote_->intent != *subject_) return;
+  const engine::TransferIntent intent = *subject_;
   if (now() - quote_->made_at > kQuoteLifetime) {
     const eth::uint256 fee_shown = quote_->estimate.fee_wei;
     quote_.reset();
-    disable_send();
-    estimate(intent, true, fee_shown);
+    estimate(intent, Phase::renewing, fee_shown);
     return;
   }
   send(intent, quote_->estimate);
 }
 
 void TransferFlow::send(const engine::TransferIntent& intent, const engine::FeeEstimate& quote) {
-  sending_ = true;
-  form_.send.set_enabled(false);
+  enter(Phase::sending, intent);
   std::shared_ptr<WalletEngine> engine = engine_;
-  const std::optional<engine::SignedTransfer> earlier = unsettled_;
   tk::in_background<engine::TransferResult>(
-      owner_, [engine, intent, quote, earlier] { return engine->transfer(intent, quote, earlier); },
-      [this, intent](tk::Outcome<engine::TransferResult>& r) {
-        sending_ = false;
-        if (!r.ok()) {
-          // Refused before anything could reach the node: what an earlier press left stays as it was.
-          failed();
-          return;
-        }
-        answer(r.value(), intent);
-      });
+      owner_, [engine, intent, quote] { return engine->transfer(intent, quote); },
+      [this](tk::Outcome<engine::TransferResult>& r) { answer(r); });
 }
 
-void TransferFlow::failed() {
-  form_.failed();
-  // A form still showing what was pressed may be pressed again (with the bytes left unsettled, if any).
-  form_.send.set_enabled(ready_.has_value());
+void TransferFlow::tell(const std::string& text) {
+  check();
+  form_.message.show(text, colour::kError);
 }
 
-void TransferFlow::answer(engine::TransferResult& result, const engine::TransferIntent& intent) {
+void TransferFlow::answer(tk::Outcome<engine::TransferResult>& r) {
   using Status = engine::TransferResult::Status;
-  unsettled_ = result.unsettled;
+  // The entry ended while the transfer was under way: the journal holds it, and this form shows nothing.
+  if (entry_ended() || phase_ != Phase::sending || !subject_) return;
+  const engine::TransferIntent pressed = *subject_;
+  enter(Phase::idle);
+  if (!r.ok()) {
+    // Refused before anything was signed.
+    check();
+    form_.failed();
+    return;
+  }
+  engine::TransferResult& result = r.value();
   switch (result.status) {
     case Status::sent:
-      unsettled_.reset();
       form_.sent();
       return;
     case Status::price_rose:
       // Nothing was signed: estimate again, show the new fee and wait for a new press.
       quote_.reset();
-      disable_send();
-      if (shown_ == intent) estimate(intent, false, 0);
+      check();
       return;
-    case Status::failed:
-      failed();
+    case Status::earlier_sent:
+      tell(earlier_went_text(*result.earlier));
+      return;
+    case Status::may_have_been_sent:
+      tell(may_have_gone_text(*result.earlier));
+      return;
+    case Status::not_sent:
+      tell(not_sent_text(pressed, result.reason));
+      return;
+    case Status::unknown:
+      check();
+      form_.failed();
       return;
   }
 }

@@ -11,8 +11,11 @@
 //   its fee is not above the fee shown, else it is shown and waits for a new press.
 // - The fee shown is the most a transfer costs: when the node's gas price rose, nothing is signed, a new
 //   estimate is shown and the form waits for a new press.
-// - Bytes a press left unsettled (the node may hold them) go with the next press (engine::Engine::transfer),
-//   so one intent moves money at most once.
+// - One intent moves money at most once: the engine journals and settles every transfer (engine::Engine::transfer);
+//   the form shows what the engine found: sent, an earlier transfer that went, one that may have been sent, a
+//   refusal with the node's reason, or "Error!" when nothing is known.
+// - A form belongs to the wallet entry in which it was built: once that entry has ended (log-out) it starts no
+//   estimate, renewal or transfer, and a late answer changes nothing on screen.
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -22,6 +25,7 @@
 #include "engine/transfer_intent.h"
 #include "engine/wallet_values.h"
 #include "screens/wallet/transfer_form.h"
+#include "tk/background.h"
 #include "tk/owner.h"
 
 namespace corvelle::screens {
@@ -59,7 +63,7 @@ class TransferFlow {
     MessageLine message;
     std::function<AssetRules()> asset;
     std::function<void()> sent;    // the transfer is on its way: empty the form, show the sent page
-    std::function<void()> failed;  // it is not (or not known to be): say so
+    std::function<void()> failed;  // nothing is known of it: say so ("Error!")
   };
   TransferFlow(tk::Owner& owner, int estimate_delay_ms, std::shared_ptr<WalletEngine> engine,
                RecipientField& recipient, Form form);
@@ -74,8 +78,20 @@ class TransferFlow {
   // Disables Send until the form is judged again (the form is left through its menu).
   void disable_send();
 
+  // Where the form stands. Exactly one at a time:
+  enum class Phase {
+    idle,        // the form is not complete (or the balance cannot pay): Send is off
+    waiting,     // complete, no quote for it yet: an estimate starts once typing pauses
+    estimating,  // an estimate for `subject` is under way
+    ready,       // a quote for exactly what the form shows: Send is on
+    renewing,    // Send found the quote aged: a new one for `subject` is under way, and goes out at once if its
+                 // fee is not above the fee shown
+    sending,     // a transfer of `subject` is under way; the form may change, but nothing starts until it ends
+    ended,       // the form's wallet entry has ended: nothing starts, no answer is shown
+  };
+  Phase phase() const { return phase_; }
   const std::optional<FeeQuote>& quote() const { return quote_; }
-  bool in_flight() const { return sending_; }
+  bool in_flight() const { return phase_ == Phase::sending || phase_ == Phase::renewing; }
 
  private:
   struct Estimated {
@@ -86,12 +102,18 @@ class TransferFlow {
     engine::TransferIntent intent;
     eth::uint256 amount;  // base units
   };
+  bool entry_ended();
   std::optional<Judged> judge();
+  void enter(Phase phase, std::optional<engine::TransferIntent> subject = std::nullopt);
   void apply(const FeeQuote& q, const Judged& judged, const AssetRules& asset);
-  void estimate(const engine::TransferIntent& intent, bool then_send, const eth::uint256& fee_shown);
+  void wait_for_pause(const engine::TransferIntent& intent);
+  void estimate(const engine::TransferIntent& intent, Phase phase, const eth::uint256& fee_shown);
+  void estimated(tk::Outcome<Estimated>& r, const engine::TransferIntent& intent, Phase phase,
+                 const eth::uint256& fee_shown, QuoteClock::time_point started);
   void send(const engine::TransferIntent& intent, const engine::FeeEstimate& quote);
-  void answer(engine::TransferResult& result, const engine::TransferIntent& intent);
-  void failed();
+  void answer(tk::Outcome<engine::TransferResult>& r);
+  // Shows an outcome that leaves the form as it is, until the form changes.
+  void tell(const std::string& text);
 
   tk::Owner& owner_;
   int estimate_delay_ms_;
@@ -99,16 +121,20 @@ class TransferFlow {
   RecipientField& recipient_;
   Form form_;
   tk::Timer pause_;
+  const std::uint64_t entry_;  // the wallet entry the form belongs to
 
-  std::optional<engine::TransferIntent> shown_;      // what the form holds now, when it is complete
-  std::optional<FeeQuote> quote_;                    // the quote last made
-  std::optional<engine::TransferIntent> estimating_; // the intent of the estimate in flight
-  std::optional<engine::TransferIntent> ready_;      // what Send submits while the form is valid
-  std::optional<engine::SignedTransfer> unsettled_;  // what the last press left unsettled
-  std::string lowered_to_;                           // the amount the fee reserve last wrote
+  Phase phase_ = Phase::idle;
+  std::optional<engine::TransferIntent> subject_;  // what the phase is about (waiting .. sending)
+  std::optional<engine::TransferIntent> shown_;    // what the form holds now, when it is complete
+  std::optional<FeeQuote> quote_;                  // the quote last made
+  std::string lowered_to_;                         // the amount the fee reserve last wrote
   int lowerings_ = 0;
-  bool checking_ = false;
-  bool sending_ = false;
+  bool checking_ = false;  // re-entry guard: lowering the amount judges the form from inside check()
 };
+
+// What the form says of a press whose transfer did not go (new outcomes beside the Parts' "Error!").
+std::string earlier_went_text(const engine::TransferIntent& earlier);
+std::string may_have_gone_text(const engine::TransferIntent& earlier);
+std::string not_sent_text(const engine::TransferIntent& pressed, const std::string& reason);
 
 }  // namespace corvelle::screens

@@ -1,5 +1,7 @@
 #include "screens/wallet/transfer_form.h"
 
+#include "engine/token_lists.h"
+
 #include <exception>
 #include <iostream>
 #include <stdexcept>
@@ -70,8 +72,13 @@ RecipientField::State RecipientField::judge(WalletEngine& engine) {
 
 std::optional<RecipientAndAmount> judge_recipient_and_amount(RecipientField& recipient, WalletEngine& engine,
                                                              const tk::Entry& amount, unsigned decimals,
-                                                             const MessageLine& message, const SendButton& send) {
-  switch (recipient.judge(engine)) {
+                                                             const std::string& contract, const MessageLine& message,
+                                                             const SendButton& send) {
+  RecipientField::State state = recipient.judge(engine);
+  if (state == RecipientField::State::valid && engine::is_burn_recipient(*recipient.address(), contract)) {
+    state = RecipientField::State::invalid;
+  }
+  switch (state) {
     case RecipientField::State::empty:
       send.set_enabled(false);
       message.set_text("");

@@ -101,7 +101,8 @@ tk::CanvasText form_text(Screen& s, double x, double y, std::string_view text, s
 tk::Button balance_refresh_button(Screen& s, std::function<void()> refresh);
 
 // The first steps of judging a form, alike on both: the recipient (an empty field clears the message line, one
-// that is not an address says "Invalid Address" in red) and the amount (none or zero clears the message line).
+// that is not an address, or one that would burn what it is sent (the zero address, the token's own contract),
+// says "Invalid Address" in red) and the amount (none or zero clears the message line).
 // Send goes off for each of these. What a form that passes them holds:
 struct RecipientAndAmount {
   std::string to;       // EIP-55
@@ -109,7 +110,8 @@ struct RecipientAndAmount {
 };
 std::optional<RecipientAndAmount> judge_recipient_and_amount(RecipientField& recipient, WalletEngine& engine,
                                                              const tk::Entry& amount, unsigned decimals,
-                                                             const MessageLine& message, const SendButton& send);
+                                                             const std::string& contract, const MessageLine& message,
+                                                             const SendButton& send);
 
 inline constexpr const char* kInvalidAddress = "Invalid Address";
 inline constexpr const char* kFeeEstimateFailed = "Fee estimate failed!";

@@ -27,10 +27,11 @@ class EngineWallet : public WalletEngine {
   engine::FeeEstimate estimate_transfer(const engine::TransferIntent& intent) override {
     return e_.estimate_transfer(intent);
   }
-  engine::TransferResult transfer(const engine::TransferIntent& intent, const engine::FeeEstimate& quote,
-                                  const std::optional<engine::SignedTransfer>& earlier) override {
-    return e_.transfer(intent, quote, earlier);
+  engine::TransferResult transfer(const engine::TransferIntent& intent, const engine::FeeEstimate& quote) override {
+    return e_.transfer(intent, quote);
   }
+  std::uint64_t current_entry() override { return e_.current_entry(); }
+  void end_entry() override { e_.end_wallet_entry(); }
   engine::TokenBalance get_balance_erc20(const std::string& contract) override {
     return e_.get_balance_erc20(contract);
   }

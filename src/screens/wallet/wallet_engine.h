@@ -46,8 +46,11 @@ class WalletEngine {
   // Send (engine::Engine::transfer).
   virtual engine::Price get_current_ether_price() = 0;
   virtual engine::FeeEstimate estimate_transfer(const engine::TransferIntent& intent) = 0;
-  virtual engine::TransferResult transfer(const engine::TransferIntent& intent, const engine::FeeEstimate& quote,
-                                          const std::optional<engine::SignedTransfer>& earlier) = 0;
+  virtual engine::TransferResult transfer(const engine::TransferIntent& intent, const engine::FeeEstimate& quote) = 0;
+
+  // The open wallet entry (a form belongs to the one it was built in), and the log-out that ends it.
+  virtual std::uint64_t current_entry() = 0;
+  virtual void end_entry() = 0;
 
   // Local address test, and the EIP-55 form of an address that passes it.
   virtual bool check_address(const std::string& text) = 0;

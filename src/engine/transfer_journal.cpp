@@ -1,0 +1,185 @@
+#include "engine/transfer_journal.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <ctime>
+#include <ostream>
+#include <stdexcept>
+#include <thread>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/atomic_file.h"
+
+namespace corvelle::engine {
+namespace {
+
+using nlohmann::json;
+
+constexpr int kVersion = 1;
+
+std::string text_of(const eth::uint256& n) { return n.str(); }
+
+eth::uint256 number_of(const json& j) {
+  const std::string& s = j.get_ref<const std::string&>();
+  if (s.empty() || s.size() > 78 || !std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+    throw std::invalid_argument("journal number is not a decimal text");
+  }
+  return eth::uint256(s);
+}
+
+const std::string& text(const json& object, const char* member) {
+  const json& v = object.at(member);
+  if (!v.is_string()) throw std::invalid_argument("journal member is not a text");
+  return v.get_ref<const std::string&>();
+}
+
+}  // namespace
+
+const JournalAttempt* JournalEntry::attempt(const std::string& hash) const {
+  for (const JournalAttempt& a : attempts) {
+    if (a.hash == hash) return &a;
+  }
+  return nullptr;
+}
+
+std::string journal_to_json(const std::vector<JournalEntry>& entries) {
+  json transfers = json::array();
+  for (const JournalEntry& e : entries) {
+    json attempts = json::array();
+    for (const JournalAttempt& a : e.attempts) {
+      attempts.push_back({{"to", a.intent.to},
+                          {"amount", a.intent.amount},
+                          {"contract", a.intent.contract},
+                          {"hash", a.hash},
+                          {"raw", a.raw},
+                          {"gas", std::to_string(a.gas)},
+                          {"gas_price", text_of(a.gas_price)},
+                          {"signed_at", a.signed_at}});
+    }
+    transfers.push_back(
+        {{"from", e.from}, {"nonce", text_of(e.nonce)}, {"acknowledged", e.acknowledged}, {"attempts", attempts}});
+  }
+  return json{{"version", kVersion}, {"transfers", transfers}}.dump();
+}
+
+std::vector<JournalEntry> journal_from_json(std::string_view text_in) {
+  try {
+    const json doc = json::parse(text_in);
+    if (!doc.is_object() || doc.value("version", 0) != kVersion || !doc.at("transfers").is_array()) {
+      throw std::invalid_argument("not a transfer journal");
+    }
+    std::vector<JournalEntry> entries;
+    for (const json& t : doc.at("transfers")) {
+      JournalEntry e;
+      e.from = text(t, "from");
+      e.nonce = number_of(t.at("nonce"));
+      e.acknowledged = text(t, "acknowledged");
+      for (const json& a : t.at("attempts")) {
+        JournalAttempt at;
+        at.intent.from = e.from;
+        at.intent.to = text(a, "to");
+        at.intent.amount = text(a, "amount");
+        at.intent.contract = text(a, "contract");
+        at.hash = text(a, "hash");
+        at.raw = text(a, "raw");
+        const eth::uint256 gas = number_of(a.at("gas"));
+        if (gas > kMaxTransferGas) throw std::invalid_argument("journal gas out of range");
+        at.gas = static_cast<std::uint64_t>(gas);
+        at.gas_price = number_of(a.at("gas_price"));
+        at.signed_at = a.at("signed_at").get<std::int64_t>();
+        e.attempts.push_back(std::move(at));
+      }
+      if (e.attempts.empty()) throw std::invalid_argument("journal entry without a transaction");
+      entries.push_back(std::move(e));
+    }
+    return entries;
+  } catch (const json::exception& e) {
+    throw std::invalid_argument(std::string("not a transfer journal: ") + e.what());
+  }
+}
+
+TransferJournal::TransferJournal(std::filesystem::path file, const crypto::Fernet& key, std::ostream& errors)
+    : file_(std::move(file)), lock_file_(file_.string() + ".lock"), key_(key), errors_(errors) {}
+
+std::vector<JournalEntry> TransferJournal::read() const {
+  std::optional<std::string> token;
+  try {
+    token = read_file_if_exists(file_);
+    if (!token) return {};
+    return journal_from_json(key_.decrypt(*token).view());
+  } catch (const std::exception&) {
+    // Kept for whoever looks into it; the wallet goes on without it.
+    const std::filesystem::path aside = file_.string() + ".damaged-" + std::to_string(std::time(nullptr));
+    std::error_code ec;
+    std::filesystem::rename(file_, aside, ec);
+    errors_ << "Corvelle: the transfer journal " << file_.filename().string() << " cannot be read"
+            << (ec ? " and could not be moved aside" : "; it was moved aside as " + aside.filename().string())
+            << std::endl;
+    return {};
+  }
+}
+
+void TransferJournal::write(const std::vector<JournalEntry>& entries) const {
+  write_file_atomic(file_, key_.encrypt(journal_to_json(entries)));
+}
+
+void TransferJournal::check() const {
+  std::error_code ec;
+  if (std::filesystem::exists(file_, ec)) (void)hold();
+}
+
+TransferJournal::Hold TransferJournal::hold(std::chrono::milliseconds wait) const {
+  const int fd = ::open(lock_file_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+  if (fd < 0) throw std::runtime_error("the transfer journal's lock file cannot be opened");
+  const auto deadline = std::chrono::steady_clock::now() + wait;
+  while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    if (std::chrono::steady_clock::now() >= deadline) {
+      ::close(fd);
+      throw std::runtime_error("the transfer journal is held by another transfer");
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  try {
+    return Hold(*this, fd);
+  } catch (...) {
+    ::close(fd);
+    throw;
+  }
+}
+
+TransferJournal::Hold::Hold(const TransferJournal& journal, int fd)
+    : journal_(&journal), fd_(fd), all_(journal.read()) {}
+
+TransferJournal::Hold::Hold(Hold&& other) noexcept
+    : journal_(other.journal_), fd_(other.fd_), all_(std::move(other.all_)) {
+  other.fd_ = -1;
+}
+
+TransferJournal::Hold::~Hold() {
+  if (fd_ >= 0) ::close(fd_);  // closing the last descriptor releases the lock
+}
+
+std::vector<JournalEntry> TransferJournal::Hold::entries_of(const std::string& from) const {
+  std::vector<JournalEntry> mine;
+  for (const JournalEntry& e : all_) {
+    if (e.from == from) mine.push_back(e);
+  }
+  std::sort(mine.begin(), mine.end(), [](const JournalEntry& a, const JournalEntry& b) { return a.nonce < b.nonce; });
+  return mine;
+}
+
+void TransferJournal::Hold::put(const std::string& from, std::vector<JournalEntry> entries) {
+  std::vector<JournalEntry> next;
+  for (const JournalEntry& e : all_) {
+    if (e.from != from) next.push_back(e);
+  }
+  for (JournalEntry& e : entries) next.push_back(std::move(e));
+  journal_->write(next);
+  all_ = std::move(next);
+}
+
+}  // namespace corvelle::engine

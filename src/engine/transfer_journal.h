@@ -1,0 +1,105 @@
+#pragma once
+// The journal of signed transfers: every transaction the engine signs is written here before its bytes leave,
+// and stays until the node shows it mined or it certainly cannot be. It outlives screens, log-outs, wallet
+// entries and restarts, so that a press of Send after any of them first learns what became of the transfers
+// before it, and one intent never moves money twice.
+//
+// One entry per sender and nonce. An entry holds every transaction signed for that nonce (a later press replaces
+// an earlier one whose outcome is unknown at the same nonce, so at most one of them can be mined) and whether the
+// node acknowledged one of them (answered its hash).
+//
+// The file lies beside the user store and is one Fernet token under the store's key (it tells who paid whom),
+// written atomically with mode 0600. Every change is made under an exclusive lock on a lock file beside it, held
+// by `Hold` from the read to the write, so that two copies of the program never sign for one nonce at once nor
+// lose each other's entries. A journal that cannot be read is moved aside with one line on standard error and
+// the engine goes on with an empty one: it must never stand between a user and the wallet.
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <iosfwd>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "crypto/fernet.h"
+#include "engine/transfer_intent.h"
+#include "eth/uint256.h"
+
+namespace corvelle::engine {
+
+// One signed transaction.
+struct JournalAttempt {
+  TransferIntent intent;  // what it carries (`entry` is not kept: it means nothing after a restart)
+  std::string hash;       // "0x" and 64 lower-case hex digits
+  std::string raw;        // "0x" and the signed bytes
+  std::uint64_t gas = 0;
+  eth::uint256 gas_price = 0;
+  std::int64_t signed_at = 0;  // Unix seconds
+
+  bool operator==(const JournalAttempt&) const = default;
+};
+
+// The transactions signed for one nonce of one sender.
+struct JournalEntry {
+  std::string from;  // EIP-55
+  eth::uint256 nonce = 0;
+  std::vector<JournalAttempt> attempts;
+  // The hash the node answered for one of them: that one is sent, keeps its nonce and is never replaced.
+  std::string acknowledged;
+
+  bool unknown() const { return acknowledged.empty(); }
+  const JournalAttempt* attempt(const std::string& hash) const;
+  bool operator==(const JournalEntry&) const = default;
+};
+
+// The journal's text, apart from the file, so that it can be tested and fuzzed on its own. read throws
+// std::invalid_argument for anything that is not a journal this program wrote.
+std::string journal_to_json(const std::vector<JournalEntry>& entries);
+std::vector<JournalEntry> journal_from_json(std::string_view text);
+
+class TransferJournal {
+ public:
+  // `file`: the journal; its lock file is `file` with ".lock" added. `key`: the store's key, which must outlive
+  // the journal. `errors`: where a damaged journal is reported.
+  TransferJournal(std::filesystem::path file, const crypto::Fernet& key, std::ostream& errors);
+
+  // The exclusive hold on the journal, from a read to the write that follows it. Waits for another holder (this
+  // program's other workers, another copy of it) at most `wait`; throws std::runtime_error when it cannot be had.
+  class Hold {
+   public:
+    Hold(Hold&&) noexcept;
+    Hold& operator=(Hold&&) = delete;
+    ~Hold();
+
+    // The sender's entries, oldest nonce first.
+    std::vector<JournalEntry> entries_of(const std::string& from) const;
+    // Replaces the sender's entries on disk (other senders' stay as they are). Throws std::runtime_error when
+    // the file cannot be written; the journal on disk then stays as it was.
+    void put(const std::string& from, std::vector<JournalEntry> entries);
+
+   private:
+    friend class TransferJournal;
+    Hold(const TransferJournal& journal, int fd);
+    const TransferJournal* journal_;
+    int fd_;
+    std::vector<JournalEntry> all_;
+  };
+  Hold hold(std::chrono::milliseconds wait = std::chrono::seconds(60)) const;
+
+  // Reads the journal once (at start-up): a damaged one is moved aside now rather than at the first transfer.
+  void check() const;
+
+  const std::filesystem::path& file() const { return file_; }
+
+ private:
+  std::vector<JournalEntry> read() const;
+  void write(const std::vector<JournalEntry>& entries) const;
+
+  std::filesystem::path file_;
+  std::filesystem::path lock_file_;
+  const crypto::Fernet& key_;
+  std::ostream& errors_;
+};
+
+}  // namespace corvelle::engine
