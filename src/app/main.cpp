@@ -3,6 +3,7 @@
 // never shows the window.
 #include <malloc.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <iostream>
 #include <stdexcept>
@@ -15,6 +16,7 @@
 #include "net/curl_library.h"
 #include "screens/registry.h"
 #include "screens/screen.h"
+#include "tk/background.h"
 #include "tk/interp.h"
 
 namespace {
@@ -77,6 +79,13 @@ int main() {
                                        corvelle::screens::program_screens());
     show_start_screen(app, engine);
     app.run();
+    // A transfer under way when the window closed may finish (it is journaled before it is sent, so one cut
+    // short is settled at the next press); no worker may outlive the engine it uses. One still held by the
+    // network past every request's deadline is left to the process's end, without tearing the engine down.
+    if (!corvelle::tk::stop_background_work(std::chrono::seconds(40))) {
+      std::cout.flush();
+      std::_Exit(0);
+    }
     return 0;
   } catch (const std::exception& e) {
     std::cerr << "Corvelle could not start: " << e.what() << std::endl;

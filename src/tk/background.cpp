@@ -3,6 +3,7 @@
 #include <tcl.h>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstring>
 #include <deque>
@@ -47,12 +48,14 @@ int deliver_event(Tcl_Event* event, int flags) {
   return 1;
 }
 
-// Long-lived workers shared by the program; threads start when every one is busy. The pool is never torn
-// down: a job still waiting on the network when the program ends simply dies with it.
+// Long-lived workers shared by the program; threads start when every one is busy. The threads are never
+// joined; instead stop() keeps them from starting anything more and waits for the jobs under way, so that no job
+// is still using what the program tears down after it (the engine above all).
 class Workers {
  public:
   void run(std::unique_ptr<Job> job) {
     std::unique_lock lock(mutex_);
+    if (stopping_) return;  // the program is closing: nothing new starts
     queue_.push_back(std::move(job));
     if (idle_ == 0) {
       std::thread([this] { loop(); }).detach();
@@ -70,12 +73,24 @@ class Workers {
       --idle_;
       std::unique_ptr<Job> job = std::move(queue_.front());
       queue_.pop_front();
+      ++running_;
       lock.unlock();
       finish(std::move(job));
       crypto::wipe_stack();
       lock.lock();
+      if (--running_ == 0) done_.notify_all();
     }
   }
+
+ public:
+  bool stop(std::chrono::milliseconds wait) {
+    std::unique_lock lock(mutex_);
+    stopping_ = true;
+    queue_.clear();
+    return done_.wait_for(lock, wait, [this] { return running_ == 0; });
+  }
+
+ private:
 
   static void finish(std::unique_ptr<Job> job) {
     if (!job->alive.expired()) {
@@ -94,6 +109,9 @@ class Workers {
   std::condition_variable wake_;
   std::deque<std::unique_ptr<Job>> queue_;
   std::size_t idle_ = 0;
+  std::size_t running_ = 0;
+  bool stopping_ = false;
+  std::condition_variable done_;
 };
 
 Workers& workers() {
@@ -118,5 +136,7 @@ void post_background(std::weak_ptr<void> alive, std::function<void()> work, std:
 }  // namespace detail
 
 std::size_t background_jobs_in_flight() { return in_flight.load(); }
+
+bool stop_background_work(std::chrono::milliseconds wait) { return workers().stop(wait); }
 
 }  // namespace corvelle::tk

@@ -14,6 +14,7 @@
 //   report, never into Tcl.
 // - Workers are shared by the whole program and start on demand; a job that waits on the network holds one
 //   worker, never the window.
+#include <chrono>
 #include <cstddef>
 #include <exception>
 #include <functional>
@@ -52,6 +53,11 @@ void post_background(std::weak_ptr<void> alive, std::function<void()> work, std:
 
 // Jobs started and not yet delivered or dropped (for tests and benchmarks that wait for quiet).
 std::size_t background_jobs_in_flight();
+
+// At the program's end, once the event loop has stopped: jobs not yet started never start (nor any posted
+// later), and the call waits up to `wait` for the jobs under way. True when none is left running; false means
+// some still use what they were given, which the caller must then not destroy.
+bool stop_background_work(std::chrono::milliseconds wait);
 
 // Starts work() on a worker; done(outcome) follows on this thread's event loop while `owner` lives.
 template <class R, class Work, class Done>
