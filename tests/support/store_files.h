@@ -29,6 +29,20 @@ class FileSizeLimit {
   void (*old_handler_)(int);
 };
 
+// Holds the user store's lock in `dir` as another copy of the program saving would, until released or gone.
+// (Locks of separate opens exclude each other within one process too.)
+class HeldStoreLock {
+ public:
+  explicit HeldStoreLock(const std::filesystem::path& dir);
+  ~HeldStoreLock() { release(); }
+  HeldStoreLock(const HeldStoreLock&) = delete;
+  HeldStoreLock& operator=(const HeldStoreLock&) = delete;
+  void release();
+
+ private:
+  int fd_;
+};
+
 // Every entry below `dir` (relative name -> content; folders as "<dir>", links as "-> target").
 using Snapshot = std::map<std::string, std::string>;
 Snapshot snapshot(const std::filesystem::path& dir);
