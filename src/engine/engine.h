@@ -9,6 +9,8 @@
 // readers touch no mutable state but the history rows and the signed-in user name, each under its own lock:
 // each one reads and decrypts the user data file afresh with its own handles and cipher objects. The start-up
 // price fetch runs on a thread the engine owns; the prices it keeps are read and written under their own lock.
+// The screens' saves (save_new_user, set_log_user_new_password) run on workers too, since they may wait for
+// another copy of the program: they read the store afresh under its file lock and change no engine state.
 //
 // Secrets: no error text carries a password, key, phrase or setting value.
 #include <atomic>

@@ -14,22 +14,11 @@ namespace corvelle::engine {
 namespace {
 
 namespace fs = std::filesystem;
+using test::failure_of;
 using test::offline_settings;
 using test::snapshot;
 using test::TempDir;
 using test::write_text;
-
-// The message of the failure `f` raises (the test fails when it raises none).
-template <class F>
-std::string failure_of(F&& f) {
-  try {
-    f();
-  } catch (const std::exception& e) {
-    return e.what();
-  }
-  ADD_FAILURE() << "no failure";
-  return {};
-}
 
 const std::string kKey = "cw_0x689RpI-jtRR7oE8h_eQsKImvJapLeSbXpwF4e4=";
 

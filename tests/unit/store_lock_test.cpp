@@ -26,6 +26,7 @@ namespace fs = std::filesystem;
 using std::chrono::milliseconds;
 using test::kBob;
 using test::kFox;
+using test::failure_of;
 using test::offline_settings;
 using test::snapshot;
 using test::TempDir;
@@ -47,18 +48,6 @@ std::optional<SaveRefused::Reason> refusal_of(F&& f) {
   }
   ADD_FAILURE() << "no refusal";
   return std::nullopt;
-}
-
-// The message of the failure `f` raises (empty, and the test fails, when it raises none).
-template <class F>
-std::string failure_of(F&& f) {
-  try {
-    f();
-  } catch (const std::exception& e) {
-    return e.what();
-  }
-  ADD_FAILURE() << "no failure";
-  return {};
 }
 
 // A second copy of the program: registers `count` names "<prefix><i>" one save at a time, once the parent closes
