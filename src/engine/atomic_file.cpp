@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <iostream>
 #include <stdexcept>
 #include <system_error>
 #include <utility>
@@ -126,19 +127,53 @@ std::optional<std::string> read_file_if_exists(const std::filesystem::path& path
   return content;
 }
 
+std::optional<crypto::SecretText> read_own_file(const std::filesystem::path& path, std::string_view what,
+                                                Exposure exposure) {
+  const std::string named = std::string(what) + " " + path.string();
+  Fd fd(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+  if (fd.get() < 0) {
+    if (errno == ENOENT) return std::nullopt;
+    // A link to anywhere at all is not followed: whoever can plant one could make the program use, or write
+    // next to, a file of their choosing.
+    if (errno == ELOOP) throw std::runtime_error(named + " is a symbolic link; it is not followed");
+    fail("open", path, errno);
+  }
+  struct stat st;
+  if (::fstat(fd.get(), &st) != 0) fail("read", path, errno);
+  if (!S_ISREG(st.st_mode)) throw std::runtime_error(named + " is not a regular file");
+  if (st.st_uid != ::geteuid())
+    throw std::runtime_error(named + " belongs to another user (uid " + std::to_string(st.st_uid) +
+                             "); it is not used");
+  if (exposure == Exposure::made_private && (st.st_mode & (S_IRGRP | S_IROTH)) != 0) {
+    if (::fchmod(fd.get(), 0600) != 0) fail("make private", path, errno);
+    std::cerr << "corvelle: " << named << " was readable by other users; its mode is now 0600" << std::endl;
+  }
+  // Straight into wiped storage, never through a buffer on the stack: the key file holds the store's key.
+  crypto::SecretText content;
+  crypto::SecretString& buffer = content.buffer();
+  std::size_t used = 0;
+  for (;;) {
+    if (buffer.size() - used < 256) buffer.resize(buffer.size() + 4096);
+    ssize_t n = ::read(fd.get(), buffer.data() + used, buffer.size() - used);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      fail("read", path, errno);
+    }
+    if (n == 0) break;
+    used += static_cast<std::size_t>(n);
+  }
+  buffer.resize(used);
+  return content;
+}
+
 std::string read_file(const std::filesystem::path& path) {
   auto content = read_file_if_exists(path);
   if (!content) fail("read", path, ENOENT);
   return std::move(*content);
 }
 
-void write_file_atomic(const std::filesystem::path& name, std::string_view data, Overwrite overwrite) {
-  // A name that is a link is written through, as a plain open would: the link stays and its target
-  // is replaced (a dangling link fails here).
-  std::error_code ec;
-  auto path = overwrite == Overwrite::allowed && std::filesystem::is_symlink(name, ec)
-                  ? std::filesystem::canonical(name)
-                  : name;
+void write_file_atomic(const std::filesystem::path& path, std::string_view data, Overwrite overwrite) {
+  // The rename replaces whatever carries the name, a link included, and never writes through it.
   auto dir = path.parent_path();
   if (dir.empty()) dir = ".";
   remove_stray_temporaries(path);

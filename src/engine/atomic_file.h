@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "crypto/secret_text.h"
+
 namespace corvelle::engine {
 
 // The whole content of `path`; throws std::runtime_error naming the path when it cannot be read.
@@ -12,12 +14,23 @@ std::string read_file(const std::filesystem::path& path);
 // The same, but nothing when no file of that name exists.
 std::optional<std::string> read_file_if_exists(const std::filesystem::path& path);
 
+// What a read of one of the engine's own files does about a file that its group or others may read.
+enum class Exposure { left, made_private };
+
+// The whole content of the engine's own file `path` (the key file, the user store), read straight into wiped
+// memory; nothing when no file carries the name. The name is never followed through a link, and only a regular
+// file of this user is read: a link, anything else, or a file owned by another user is refused with a
+// std::runtime_error naming `what` and the path. With Exposure::made_private, a file that its group or others
+// may read is set to 0600 before it is read, and one line on standard error says so.
+std::optional<crypto::SecretText> read_own_file(const std::filesystem::path& path, std::string_view what,
+                                                Exposure exposure);
+
 enum class Overwrite { allowed, refused };
 
 // Replaces `path` by a file holding exactly `data`, readable and writable by the owner only (0600).
 // The data goes to a temporary file in the same folder, is flushed to disk and then renamed over
 // `path`, so a crash or a failed write leaves either the old file or the new one, never a mixture.
-// A link is written through (its target is replaced). With Overwrite::refused the call fails when
+// A link carrying the name is replaced, never written through. With Overwrite::refused the call fails when
 // anything already carries the name. Throws
 // std::runtime_error naming the path (never the data) on failure; the temporary file is removed.
 // Temporaries that killed writes left behind are removed first, so a process killed mid-write

@@ -9,10 +9,15 @@
 // readers touch no mutable state but the history rows and the signed-in user name, each under its own lock:
 // each one reads and decrypts the user data file afresh with its own handles and cipher objects. The start-up
 // price fetch runs on a thread the engine owns; the prices it keeps are read and written under their own lock.
+// The screens' saves (save_new_user, set_log_user_new_password) run on workers too, since they may wait for
+// another copy of the program: they read the store afresh under its file lock and change no engine state.
 //
 // Secrets: no error text carries a password, key, phrase or setting value.
+#include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <future>
 #include <iostream>
 #include <mutex>
@@ -29,6 +34,7 @@
 #include "engine/history.h"
 #include "engine/price.h"
 #include "engine/price_service.h"
+#include "engine/save_refused.h"
 #include "engine/settings.h"
 #include "engine/store_json.h"
 #include "engine/token_lists.h"
@@ -52,6 +58,10 @@ inline constexpr std::string_view key_file_path = "encryption_key.key";
 inline constexpr std::string_view user_data_path = "user_data.json";
 // The journal of signed transfers, beside them (its lock file adds ".lock").
 inline constexpr std::string_view transfer_journal_path = "transfer_journal.json";
+// Beside them: the lock every save holds from its read of the store to its rename (engine/store_lock.h).
+inline constexpr std::string_view store_lock_path = "user_data.json.lock";
+// How long a save waits for another copy of the program to finish its own before giving up.
+inline constexpr std::chrono::milliseconds store_lock_wait{5000};
 
 // The only chain the engine serves; the test network's id is kept for reference only.
 inline constexpr int mainnet = 1;
@@ -77,7 +87,14 @@ class Engine {
   //
   // Both files keep the format other copies of the wallet read: the key file holds the 44 characters
   // of one Fernet key, the data file one Fernet token over the store's JSON text, neither with a line
-  // end. Writes are atomic and leave the files readable by their owner only.
+  // end. Writes are atomic and leave the files readable by their owner only. Neither file is read
+  // through a link or when another user owns it; a key file that others may read is made 0600 (with a
+  // line on standard error).
+  //
+  // Saves: each holds the store's lock (store_lock_path) from its read of the store to its rename, and
+  // writes nothing (SaveRefused) when another copy holds it for longer than the lock wait, or when the
+  // key file no longer holds the key in use. Saves may run on worker threads, one another's and the
+  // readers' included.
 
   // Writes a new key file. Refuses (throws, writes nothing) when a key file or a user data file
   // already exists: a new key could not open the existing store.
@@ -100,6 +117,11 @@ class Engine {
   // as it was). Refuses, leaving the file as it was, when the current store cannot be read or holds
   // anything a rewrite would lose.
   void save_user_data(const UserMap& registered_userw);
+  // The same for a registration (or restore), which may take only names that have no profile: when one
+  // of the names has a profile in the store as it is now, nothing is written (SaveRefused name_taken).
+  void save_new_user(const UserMap& registration);
+  // How long a save waits for the lock (store_lock_wait unless set); set it before saves start.
+  void set_store_lock_wait(std::chrono::milliseconds wait);
   // Removes the user data file if there is one.
   void delete_user_data_file();
 
@@ -146,9 +168,14 @@ class Engine {
   crypto::SecretText get_log_user_privatekey() const;
   crypto::SecretText get_log_user_mnemonic() const;
   nlohmann::ordered_json get_log_user_tokens() const;
+  // The signed-in user's profile as stored now (the password change judges the old password by it).
+  StoreJson get_log_user_profile() const;
   // Saves the signed-in user's profile, as it is on disk now, with a new password; no other profile
-  // is written. A failed read or save leaves the file as it was.
-  void set_log_user_new_password(const std::string& new_password);
+  // is written. A failed read or save leaves the file as it was. Given `as_read`, the profile the change
+  // was judged against, a stored profile that differs from it now is left as it is (SaveRefused
+  // profile_changed): another copy changed it meanwhile. Safe to call from a worker thread.
+  void set_log_user_new_password(const std::string& new_password,
+                                 const std::optional<StoreJson>& as_read = std::nullopt);
 
   // ---- Ethereum account (engine_account.cpp) ---------------------------------------------------
 
@@ -281,10 +308,17 @@ class Engine {
 
   std::filesystem::path key_file() const { return data_dir_ / key_file_path; }
   std::filesystem::path user_data_file() const { return data_dir_ / user_data_path; }
+  std::filesystem::path store_lock_file() const { return data_dir_ / store_lock_path; }
+  // Under the store's lock: reads the store, lets `change` edit its profiles (or refuse by throwing),
+  // checks the key file and writes the result.
+  void change_store(const std::function<void(StoreJson& profiles)>& change);
+  // Throws SaveRefused (key_replaced) unless the key file as it is now opens `token` to `plaintext`.
+  void check_key_file_opens(std::string_view token, std::string_view plaintext) const;
   const crypto::Fernet& key() const;
   // The decrypted store, or nothing when there is no data file.
   std::optional<StoreContent> read_store() const;
-  // The signed-in user's profile as stored, and one of its texts.
+  // The signed-in user's name (throws when nobody has signed in), profile as stored, and one of its texts.
+  std::string signed_in_user() const;
   StoreJson signed_in_profile() const;
   crypto::SecretText signed_in_text(const char* member) const;
   // A stored user's complete profile, whoever is signed in.
@@ -296,6 +330,7 @@ class Engine {
   Settings settings_;
   std::filesystem::path data_dir_;
   std::optional<crypto::Fernet> fernet;
+  std::atomic<std::chrono::milliseconds> store_lock_wait_{store_lock_wait};
 
   // Pending registration.
   std::optional<std::string> username;

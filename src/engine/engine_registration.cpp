@@ -66,24 +66,32 @@ std::string Engine::entry_user(std::uint64_t entry) const {
   return entry_user_;
 }
 
-StoreJson Engine::signed_in_profile() const {
-  std::optional<std::string> user;
-  {
-    std::lock_guard guard(login_lock_);
-    user = username_login;
-  }
-  if (!user) throw std::runtime_error("nobody has signed in");
-  return profile_of(*user);
+namespace {
+
+// The complete profile of `user` among `profiles`, or nullptr.
+StoreJson* complete_profile(StoreJson& profiles, const std::string& user) {
+  auto it = profiles.find(crypto::SecretString(user.data(), user.size()));
+  // An incomplete profile is nobody's wallet: it cannot sign in, and nothing reads from it.
+  return it != profiles.end() && to_user_record(*it) ? &*it : nullptr;
 }
 
+constexpr const char* kNoProfile = "the user store holds no complete profile for the signed-in user";
+
+}  // namespace
+
+std::string Engine::signed_in_user() const {
+  std::lock_guard guard(login_lock_);
+  if (!username_login) throw std::runtime_error("nobody has signed in");
+  return *username_login;
+}
+
+StoreJson Engine::signed_in_profile() const { return profile_of(signed_in_user()); }
+
 StoreJson Engine::profile_of(const std::string& user) const {
-  auto content = read_store();
-  if (content) {
-    auto it = content->profiles.find(crypto::SecretString(user.data(), user.size()));
-    // An incomplete profile is nobody's wallet: it cannot sign in, and nothing reads from it.
-    if (it != content->profiles.end() && to_user_record(*it)) return std::move(*it);
+  if (auto content = read_store()) {
+    if (StoreJson* profile = complete_profile(content->profiles, user)) return std::move(*profile);
   }
-  throw std::runtime_error("the user store holds no complete profile for the signed-in user");
+  throw std::runtime_error(kNoProfile);
 }
 
 crypto::SecretText Engine::signed_in_text(const char* member) const {
@@ -106,12 +114,22 @@ nlohmann::ordered_json Engine::get_log_user_tokens() const {
   throw std::runtime_error("the signed-in user's profile has no \"tokens\"");
 }
 
-void Engine::set_log_user_new_password(const std::string& new_password) {
-  auto profile = signed_in_profile();
-  UserMap changed;
-  changed.put(*username_login, {new_password, profile_text(profile, "mnemonic"), profile_text(profile, "private_key"),
-                                std::string(profile_text(profile, "address"))});
-  save_user_data(changed);
+StoreJson Engine::get_log_user_profile() const { return signed_in_profile(); }
+
+void Engine::set_log_user_new_password(const std::string& new_password, const std::optional<StoreJson>& as_read) {
+  const std::string user = signed_in_user();
+  change_store([&](StoreJson& profiles) {
+    const StoreJson* profile = complete_profile(profiles, user);
+    if (!profile) throw std::runtime_error(kNoProfile);
+    if (as_read && *profile != *as_read)
+      throw SaveRefused(SaveRefused::Reason::profile_changed,
+                        "not saving " + user_data_file().string() +
+                            ": the signed-in user's profile was changed meanwhile by another copy of the program");
+    UserMap changed;
+    changed.put(user, {new_password, profile_text(*profile, "mnemonic"), profile_text(*profile, "private_key"),
+                       std::string(profile_text(*profile, "address"))});
+    merge_profiles(profiles, changed);
+  });
 }
 
 }  // namespace corvelle::engine

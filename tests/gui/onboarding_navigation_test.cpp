@@ -102,6 +102,7 @@ TEST(OnboardingScreens, EveryButtonLeadsWhereItSays) {
   const auto words = plain(engine::Engine::split_mnemonic(phrase.mnemonic.view()));
   for (std::size_t i = 0; i < 4; ++i) gui.type(check.entries[i], words[std::vector<std::size_t>{3, 6, 8, 11}[i]]);
   t.click_at(540, 461);
+  gui.drain();  // the save runs on a worker
   EXPECT_EQ(t.visible(), "Window13");
   t.click_at(540, 535);
   t.finish_entry();

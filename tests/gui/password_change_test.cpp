@@ -3,6 +3,12 @@
 // every way out. Then the page that confirms a change.
 #include <gtest/gtest.h>
 
+#include <chrono>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/atomic_file.h"
+#include "engine/store_json.h"
 #include "gui/account_screens.h"
 #include "support/store_files.h"
 
@@ -174,6 +180,7 @@ TEST(PasswordChange, ChecksTheOldPasswordThenTheRepetitionThenSaves) {
       std::unique_ptr<FileSizeLimit> full_disk;
       if (a.fail_save) full_disk = std::make_unique<FileSizeLimit>(100);
       gui.click(s.button_7);
+      gui.drain();  // the save runs on a worker, within the limit
     }
     EXPECT_EQ(s.error_text.text(), a.message);
     EXPECT_EQ(look(s, s.entry_1, s.image_8), a.old_field);
@@ -201,15 +208,64 @@ TEST(PasswordChange, AFailedSaveLeavesTheRunsProfileAloneAndASecondTrySucceeds) 
   {
     FileSizeLimit full_disk(100);
     gui.click(s.button_7);
+    gui.drain();
   }
   ASSERT_EQ(s.error_text.text(), "Could not save the password!");
   // A later save of this run (another change) must not bring back the password the user was told had failed.
   s.entry_2.set("kept");
   s.entry_3.set("kept");
   gui.click(s.button_7);
+  gui.drain();
   EXPECT_EQ(t.visible(), "MainWindowSet3");
   EXPECT_EQ(t.engine.get_log_user_password(), "kept");
   expect_initial_form(s);
+}
+
+// Another copy of the program saves while this one's change is under way. A password it changed after this screen
+// checked the old one is not overwritten; a store it holds for longer than a save waits is not written either. The
+// form stays for another try, with a short message.
+TEST(PasswordChange, AChangeRefusedUnderTheStoresLockKeepsTheForm) {
+  Gui gui;
+  SignedIn t(gui);
+  t.enter("MainWindowSet");
+  MainWindowSet& s = t.change();
+  const auto store = t.data / "user_data.json";
+  auto stored_password = [&] { return plain(t.engine.get_log_user_password()); };
+  t.type(s.entry_1, plain(kAlice.password));
+  t.type(s.entry_2, "mine");
+  t.type(s.entry_3, "mine");
+  {
+    HeldStoreLock other(t.data.path());
+    t.engine.set_store_lock_wait(std::chrono::minutes(2));
+    gui.click(s.button_7);  // checked against the profile now; the save waits for the other copy
+    auto text = nlohmann::ordered_json::parse(plain(t.engine.decrypt_data(engine::read_file(store))));
+    text["registered_user"][kUser]["password"] = "theirs";
+    write_text(store, t.engine.encrypt_data(engine::dumps_python(text)));
+  }
+  gui.drain();
+  EXPECT_EQ(s.error_text.text(), "Password changed elsewhere! Try again.");
+  EXPECT_EQ(s.error_text.cget("-fill").str(), "#D03939");
+  EXPECT_EQ(t.visible(), "MainWindowSet");
+  EXPECT_EQ(stored_password(), "theirs");
+  EXPECT_EQ(s.entry_2.get(), "mine");
+
+  s.entry_1.set("theirs");
+  const Snapshot before = snapshot(t.data.path());
+  {
+    HeldStoreLock other(t.data.path());
+    t.engine.set_store_lock_wait(std::chrono::milliseconds(1));
+    gui.click(s.button_7);
+    gui.drain();
+  }
+  EXPECT_EQ(s.error_text.text(), "Wallet file busy, try again!");
+  EXPECT_EQ(t.visible(), "MainWindowSet");
+  EXPECT_EQ(snapshot(t.data.path()), before);
+
+  t.engine.set_store_lock_wait(std::chrono::minutes(2));
+  gui.click(s.button_7);
+  gui.drain();
+  EXPECT_EQ(t.visible(), "MainWindowSet3");
+  EXPECT_EQ(stored_password(), "mine");
 }
 
 TEST(PasswordChange, PlaceholdersTakePartInTheChecksLikeTypedText) {

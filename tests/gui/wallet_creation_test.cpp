@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <fstream>
 
 #include <nlohmann/json.hpp>
@@ -14,6 +15,8 @@
 #include "screens/onboarding/window6.h"
 #include "screens/onboarding/window6_2.h"
 #include "screens/onboarding/window8.h"
+#include "support/store_files.h"
+#include "support/store_sample.h"
 
 namespace corvelle::test {
 namespace {
@@ -85,6 +88,11 @@ struct Check {
   std::string create_button() {
     return w.button_1.cget("-state").str() + " " + std::string(Onboarding::shows(w, w.button_1));
   }
+  // Create, and the save's answer (it runs on a worker).
+  void create() {
+    w.button_1.invoke();
+    t.gui.drain();
+  }
   Onboarding t;
   screens::Window12& w;
   std::vector<std::string> words;
@@ -127,7 +135,7 @@ TEST(BackupCheck, CreateSavesTheRegistrationThenShowsTheWalletCreatedPage) {
   const std::string phrase = plain(*c.t.engine.get_mnemonic());
   const std::string address = *c.t.engine.get_address();
   for (std::size_t i = 0; i < 4; ++i) c.type(i, c.words[i]);
-  c.w.button_1.invoke();
+  c.create();
   EXPECT_EQ(c.t.visible(), "Window13");
   const auto users = c.t.engine.load_user_data();
   const auto* saved = users.find("frank");
@@ -142,7 +150,7 @@ TEST(BackupCheck, AFailedSaveStaysWithAMessageAndCanBeTriedAgain) {
   Check c(gui);
   for (std::size_t i = 0; i < 4; ++i) c.type(i, c.words[i]);
   break_store(c.t);
-  c.w.button_1.invoke();
+  c.create();
   EXPECT_EQ(c.t.visible(), "Window12");
   EXPECT_EQ(c.w.error_text.text(), "Could not save the wallet!");
   EXPECT_EQ(c.w.error_text.cget("-fill").str(), "#D03939");
@@ -151,9 +159,48 @@ TEST(BackupCheck, AFailedSaveStaysWithAMessageAndCanBeTriedAgain) {
   EXPECT_TRUE(c.t.engine.get_mnemonic().has_value()) << "the unsaved wallet is kept";
 
   std::filesystem::remove(c.t.data / "user_data.json");
-  c.w.button_1.invoke();
+  c.create();
   EXPECT_EQ(c.t.visible(), "Window13");
   EXPECT_EQ(c.w.error_text.text(), "");
+}
+
+// Under the store's lock the save finds what another copy of the program did since the name was checked: the name
+// registered there, or the store held for longer than a save waits. The screen stays with its form and says so,
+// the other copy's wallet stays as it is, and the unsaved wallet is kept for another try.
+TEST(BackupCheck, ASaveRefusedUnderTheStoresLockKeepsTheForm) {
+  Gui gui;
+  Check c(gui);
+  for (std::size_t i = 0; i < 4; ++i) c.type(i, c.words[i]);
+  const std::string address = *c.t.engine.get_address();
+  {
+    engine::Engine other(offline_settings(), c.t.data.path());
+    other.save_new_user(users({{"frank", kBob}}));
+  }
+  c.create();
+  EXPECT_EQ(c.t.visible(), "Window12");
+  EXPECT_EQ(c.w.error_text.text(), "Username already exists!");
+  EXPECT_EQ(c.w.error_text.cget("-fill").str(), "#D03939");
+  EXPECT_EQ(c.marks(), "XXXX");
+  EXPECT_EQ(c.create_button(), "normal button_2.png");
+  EXPECT_EQ(c.t.engine.get_address(), address) << "the unsaved wallet is kept";
+  EXPECT_EQ(c.t.engine.load_user_data(), users({{"frank", kBob}}));
+
+  c.t.engine.set_username("frances");
+  {
+    HeldStoreLock other(c.t.data.path());
+    c.t.engine.set_store_lock_wait(std::chrono::milliseconds(1));
+    c.create();
+  }
+  EXPECT_EQ(c.t.visible(), "Window12");
+  EXPECT_EQ(c.w.error_text.text(), "Wallet file busy, try again!");
+  EXPECT_EQ(c.marks(), "XXXX");
+  EXPECT_EQ(c.t.engine.load_user_data(), users({{"frank", kBob}}));
+
+  c.t.engine.set_store_lock_wait(std::chrono::minutes(2));
+  c.create();
+  EXPECT_EQ(c.t.visible(), "Window13");
+  ASSERT_NE(c.t.engine.load_user_data().find("frances"), nullptr);
+  EXPECT_EQ(c.t.engine.load_user_data().find("frances")->address, address);
 }
 
 // ---- Restore --------------------------------------------------------------------------------------------
@@ -172,6 +219,11 @@ struct Restore {
   }
   std::string recover_button() {
     return w.button_1.cget("-state").str() + " " + std::string(Onboarding::shows(w, w.button_1));
+  }
+  // Recover, and the save's answer when the phrase was accepted (it runs on a worker).
+  void recover() {
+    w.button_1.invoke();
+    t.gui.drain();
   }
   Onboarding t;
   screens::Window8& w;
@@ -216,7 +268,7 @@ TEST(RestoreScreen, ARefusedPhraseShowsTheErrorPictureAndKeepsTheWords) {
     auto words = split(kKnownPhrase);
     words[bad.cell] = bad.text;
     r.fill(words);
-    r.w.button_1.invoke();
+    r.recover();
     gui.settle();
     SCOPED_TRACE(bad.text);
     ASSERT_TRUE(r.w.image_19.has_value());
@@ -230,7 +282,7 @@ TEST(RestoreScreen, ARefusedPhraseShowsTheErrorPictureAndKeepsTheWords) {
 
   // Mended, the same screen restores the wallet; the error picture stays behind.
   r.fill(split(kKnownPhrase));
-  r.w.button_1.invoke();
+  r.recover();
   EXPECT_EQ(r.t.visible(), "Window13");
   EXPECT_TRUE(r.w.image_19.has_value());
 }
@@ -239,7 +291,7 @@ TEST(RestoreScreen, ARestoredWalletIsSavedBeforeTheWalletCreatedPageShows) {
   Gui gui;
   Restore r(gui);
   r.fill(split(kKnownPhrase));
-  r.w.button_1.invoke();
+  r.recover();
   EXPECT_EQ(r.t.visible(), "Window13");
   const auto users = r.t.engine.load_user_data();
   const auto* saved = users.find("grace");
@@ -280,7 +332,7 @@ TEST(RestoreScreen, PhrasesOfOtherWordListsRestoreTheirWallet) {
     r.t.app.show_frame("Window8");
     r.fill(words);
     ASSERT_EQ(r.recover_button(), "active button_2.png");
-    r.w.button_1.invoke();
+    r.recover();
     EXPECT_EQ(r.t.visible(), "Window13");
     const auto users = r.t.engine.load_user_data();
     const auto* saved = users.find(language);
@@ -297,10 +349,10 @@ TEST(RestoreScreen, AFailedSaveStaysWithAMessage) {
   Restore r(gui);
   break_store(r.t);
   r.fill(std::vector<std::string>(12, "zoo"));
-  r.w.button_1.invoke();
+  r.recover();
   ASSERT_TRUE(r.w.image_19.has_value());
   r.fill(split(kKnownPhrase));
-  r.w.button_1.invoke();
+  r.recover();
   EXPECT_EQ(r.t.visible(), "Window8");
   EXPECT_EQ(r.w.error_text.text(), "Could not save the wallet!");
   EXPECT_EQ(r.w.error_text.cget("-fill").str(), "#D03939");
@@ -310,7 +362,7 @@ TEST(RestoreScreen, AFailedSaveStaysWithAMessage) {
   EXPECT_FALSE(r.w.image_19.has_value()) << "the words were right: no picture says they are not";
   // Words refused after that bring the picture back.
   r.fill(std::vector<std::string>(12, "zoo"));
-  r.w.button_1.invoke();
+  r.recover();
   EXPECT_TRUE(r.w.image_19.has_value());
   EXPECT_EQ(r.w.error_text.text(), "");
 }
@@ -360,7 +412,7 @@ TEST(Registrations, EachNewWalletIsFreshAndNothingTypedIsLeftBehind) {
   auto& phrase_page = c.t.screen<screens::Window11>("Window11");
   const std::string first = plain(phrase_page.mnemonic);
   for (std::size_t i = 0; i < 4; ++i) c.type(i, c.words[i]);
-  c.w.button_1.invoke();
+  c.create();
   ASSERT_EQ(c.t.visible(), "Window13");
 
   EXPECT_EQ(c.t.screen<screens::Window6>("Window6").entry_1.get(), "");
@@ -382,7 +434,7 @@ TEST(Registrations, EachNewWalletIsFreshAndNothingTypedIsLeftBehind) {
   EXPECT_EQ(c.create_button(), "disabled button_1.png") << "the first wallet's words do not pass";
   const auto new_words = asked(second);
   for (std::size_t i = 0; i < 4; ++i) c.type(i, new_words[i]);
-  c.w.button_1.invoke();
+  c.create();
   const auto users = c.t.engine.load_user_data();
   ASSERT_NE(users.find("frank"), nullptr);
   ASSERT_NE(users.find("ivan"), nullptr);

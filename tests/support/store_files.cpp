@@ -1,11 +1,15 @@
 #include "support/store_files.h"
 
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <stdexcept>
 
+#include "engine/engine.h"
 #include "support/paths.h"
 
 namespace corvelle::test {
@@ -19,6 +23,16 @@ void write_text(const std::filesystem::path& p, const std::string& content) {
   std::ofstream out(p, std::ios::binary | std::ios::trunc);
   out << content;
   if (!out.flush()) throw std::runtime_error("cannot write " + p.string());
+}
+
+HeldStoreLock::HeldStoreLock(const std::filesystem::path& dir)
+    : fd_(::open((dir / engine::store_lock_path).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600)) {
+  if (fd_ < 0 || ::flock(fd_, LOCK_EX) != 0) throw std::runtime_error("cannot hold the store's lock");
+}
+
+void HeldStoreLock::release() {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
 }
 
 FileSizeLimit::FileSizeLimit(unsigned long bytes) {

@@ -1,6 +1,9 @@
 #pragma once
 // Helpers for tests of the engine's files: settings that reach nothing, and byte-exact snapshots of a
 // folder to show that a refused operation changed nothing on disk.
+#include <gtest/gtest.h>
+
+#include <exception>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -11,6 +14,18 @@ namespace corvelle::test {
 
 // Settings with placeholder values; the store and registration never use them.
 engine::Settings offline_settings();
+
+// The message of the failure `f` raises (empty, and the calling test fails, when it raises none).
+template <class F>
+std::string failure_of(F&& f) {
+  try {
+    f();
+  } catch (const std::exception& e) {
+    return e.what();
+  }
+  ADD_FAILURE() << "no failure";
+  return {};
+}
 
 // Writes `content` as the whole file (plainly, for setting up a test).
 void write_text(const std::filesystem::path& p, const std::string& content);
@@ -27,6 +42,20 @@ class FileSizeLimit {
  private:
   unsigned long old_limit_;
   void (*old_handler_)(int);
+};
+
+// Holds the user store's lock in `dir` as another copy of the program saving would, until released or gone.
+// (Locks of separate opens exclude each other within one process too.)
+class HeldStoreLock {
+ public:
+  explicit HeldStoreLock(const std::filesystem::path& dir);
+  ~HeldStoreLock() { release(); }
+  HeldStoreLock(const HeldStoreLock&) = delete;
+  HeldStoreLock& operator=(const HeldStoreLock&) = delete;
+  void release();
+
+ private:
+  int fd_;
 };
 
 // Every entry below `dir` (relative name -> content; folders as "<dir>", links as "-> target").

@@ -14,22 +14,11 @@ namespace corvelle::engine {
 namespace {
 
 namespace fs = std::filesystem;
+using test::failure_of;
 using test::offline_settings;
 using test::snapshot;
 using test::TempDir;
 using test::write_text;
-
-// The message of the failure `f` raises (the test fails when it raises none).
-template <class F>
-std::string failure_of(F&& f) {
-  try {
-    f();
-  } catch (const std::exception& e) {
-    return e.what();
-  }
-  ADD_FAILURE() << "no failure";
-  return {};
-}
 
 const std::string kKey = "cw_0x689RpI-jtRR7oE8h_eQsKImvJapLeSbXpwF4e4=";
 
@@ -52,7 +41,7 @@ TEST(StoreBadInput, SetUpRefusesAndWritesNothing) {
       {"key file is a folder", [](auto& d) { fs::create_directory(d / "encryption_key.key"); }, "",
        "not a regular file"},
       {"key file is a dangling link", [](auto& d) { fs::create_symlink("nowhere", d / "encryption_key.key"); }, "",
-       "not a regular file"},
+       "encryption_key.key is a symbolic link"},
       {"data file without its key file", [](auto& d) { write_text(d / "user_data.json", "gAAAA"); }, "",
        "is missing but"},
       {"data folder below a regular file", [](auto& d) { write_text(d / "file", "x"); }, "file/data",
@@ -120,7 +109,10 @@ TEST(StoreBadInput, UnusableStoreIsLeftAsItWas) {
     auto message = failure_of([&] { engine.save_user_data(test::two_profiles()); });
     EXPECT_NE(message.find("user_data.json"), std::string::npos) << c.name << ": " << message;
     EXPECT_EQ(message.find("hunter2"), std::string::npos) << c.name << ": " << message;
-    EXPECT_EQ(snapshot(dir.path()), before) << c.name;
+    // The save took the store's lock, which leaves its (empty) lock file; nothing else may change.
+    auto after = snapshot(dir.path());
+    EXPECT_EQ(after.erase("user_data.json.lock"), 1u) << c.name;
+    EXPECT_EQ(after, before) << c.name;
   }
 }
 

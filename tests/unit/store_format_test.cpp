@@ -2,6 +2,9 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <functional>
+#include <vector>
+
 #include "crypto/fernet.h"
 #include "engine/engine.h"
 #include "engine/store_json.h"
@@ -75,8 +78,10 @@ TEST(StoreFiles, EngineWritesTheExactFormat) {
   EXPECT_EQ(crypto::decode_base64_lenient(key)->size(), 32u);
   EXPECT_EQ(mode_of(dir / "encryption_key.key"), 0600u);
   EXPECT_EQ(mode_of(dir / "user_data.json"), 0600u);
-  // Nothing but the two files is left behind.
-  EXPECT_EQ(test::snapshot(dir.path()).size(), 2u);
+  // Beside the two files, only the saves' lock file, empty and the owner's alone.
+  EXPECT_EQ(read_text(dir / "user_data.json.lock"), "");
+  EXPECT_EQ(mode_of(dir / "user_data.json.lock"), 0600u);
+  EXPECT_EQ(test::snapshot(dir.path()).size(), 3u);
 
   auto read = engine.load_user_data();
   EXPECT_EQ(read, test::two_profiles());
@@ -127,18 +132,27 @@ TEST(StoreFiles, MissingStoreReadsEmptyAndFirstSaveCreatesIt) {
   EXPECT_TRUE(engine.load_user_data().empty());
 }
 
-// A store reached through a link stays reachable through it after a save.
-TEST(StoreFiles, SaveWritesThroughALink) {
+// A store reached through a link is neither read nor written: whoever can plant the link would choose the file.
+TEST(StoreFiles, AStoreThatIsALinkIsRefused) {
   TempDir dir;
   std::filesystem::create_directory(dir / "synced");
   Engine engine(offline_settings(), dir.path());
   engine.save_user_data(users({{"bob", kBob}}));
   std::filesystem::rename(dir / "user_data.json", dir / "synced/store");
   std::filesystem::create_symlink("synced/store", dir / "user_data.json");
-  engine.save_user_data(users({{"carol", kBob}}));
-  EXPECT_TRUE(std::filesystem::is_symlink(dir / "user_data.json"));
-  EXPECT_EQ(engine.load_user_data(), users({{"bob", kBob}, {"carol", kBob}}));
-  EXPECT_EQ(test::snapshot(dir / "synced").size(), 1u);
+  const auto before = test::snapshot(dir.path());
+  for (const auto& attempt : std::vector<std::function<void()>>{
+           [&] { engine.load_user_data(); }, [&] { engine.save_user_data(users({{"carol", kBob}})); }}) {
+    try {
+      attempt();
+      ADD_FAILURE() << "a store behind a link was used";
+    } catch (const std::runtime_error& e) {
+      EXPECT_NE(std::string(e.what()).find((dir / "user_data.json").string() + " is a symbolic link"),
+                std::string::npos)
+          << e.what();
+    }
+  }
+  EXPECT_EQ(test::snapshot(dir.path()), before);
 }
 
 // Members a rewrite would not know about (another copy's additions) survive a save unchanged.

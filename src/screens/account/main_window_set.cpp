@@ -7,6 +7,7 @@
 #include "screens/account/settings_chrome.h"
 #include "screens/chrome.h"
 #include "screens/recipes.h"
+#include "screens/store_save.h"
 
 namespace corvelle::screens {
 namespace {
@@ -91,6 +92,8 @@ void MainWindowSet::check_entries() {
 }
 
 void MainWindowSet::change_password() {
+  // The change is judged against the profile read here; a second press waits for the first one's answer.
+  if (save_.under_way()) return;
   const std::string old_password = entry_1.get();
   const std::string new_password = entry_2.get();
   const std::string repeated = entry_3.get();
@@ -100,7 +103,9 @@ void MainWindowSet::change_password() {
     return;
   }
 
-  if (old_password != engine().get_log_user_password()) {
+  engine::Engine& e = engine();
+  engine::StoreJson profile = e.get_log_user_profile();
+  if (old_password != engine::profile_text(profile, "password")) {
     error_text.set_text(kIncorrectPassword);
     image_8.set_image(images.at("image_8_2.png"));
     entry_1.configure({{"-fg", colour::kError}});
@@ -117,15 +122,18 @@ void MainWindowSet::change_password() {
     return;
   }
 
-  try {
-    engine().set_log_user_new_password(new_password);
-  } catch (const std::exception&) {
-    // The engine keeps the old password until the store is written; the user keeps the form to try again.
-    error_text.set_text(kPasswordSaveFailed);
-    return;
-  }
-  form_reset();
-  controller().show_frame("MainWindowSet3");
+  // Saved only if the stored profile is still the one the old password was checked against.
+  save_.start(
+      *this, [&e, new_password, profile = std::move(profile)] { e.set_log_user_new_password(new_password, profile); },
+      [this](std::exception_ptr failure) {
+        if (failure) {
+          // The store keeps the old password until it is written; the user keeps the form to try again.
+          error_text.set_text(save_failure_text(failure, kPasswordSaveFailed));
+          return;
+        }
+        form_reset();
+        controller().show_frame("MainWindowSet3");
+      });
 }
 
 void MainWindowSet::show_password() { toggle_masking(*this, entry_1, button_6, kEyes); }

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "screens/screen.h"
+#include "screens/store_save.h"
 #include "tk/owner.h"
 #include "tk/widget.h"
 
@@ -45,6 +46,7 @@ class MainWindowSet : public Screen {
   void form_reset();
 
   tk::Timer paste_check_;
+  StoreSave save_;  // the new password's save, on a worker
 };
 
 }  // namespace corvelle::screens

@@ -67,12 +67,14 @@ bool Window12::check_entries() {
 }
 
 void Window12::create() {
+  if (save_.under_way()) return;
   // The cells may have changed since the last check (a paste): judge them again.
   if (!check_entries()) return;
-  if (!save_registration(*this, error_text)) return;
-  // The words belong to the wallet just saved; the next registration gets a wallet of its own.
-  for (const auto& e : entries) e.set("");
-  controller().show_frame("Window13");
+  save_registration(*this, save_, error_text, [this] {
+    // The words belong to the wallet just saved; the next registration gets a wallet of its own.
+    for (const auto& e : entries) e.set("");
+    controller().show_frame("Window13");
+  });
 }
 
 }  // namespace corvelle::screens

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "screens/screen.h"
+#include "screens/store_save.h"
 #include "tk/widget.h"
 
 namespace corvelle::screens {
@@ -23,6 +24,9 @@ class Window12 : public Screen {
   std::vector<tk::CanvasImage> boxes;  // image_5 .. image_8: the boxes of those cells
   tk::Button button_1;                 // Create
   tk::CanvasText error_text;           // message line: a save that failed
+
+ private:
+  StoreSave save_;  // the registration's save, on a worker
 };
 
 }  // namespace corvelle::screens

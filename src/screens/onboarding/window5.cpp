@@ -6,6 +6,7 @@
 #include "engine/engine.h"
 #include "screens/onboarding/registration_page.h"
 #include "screens/recipes.h"
+#include "screens/store_save.h"
 
 namespace corvelle::screens {
 
@@ -44,7 +45,7 @@ void Window5::get_entry() {
     return;
   }
   if (taken) {
-    text.set_text("Username already exists!");
+    text.set_text(kUsernameTaken);
     return;
   }
   engine().set_username(name);

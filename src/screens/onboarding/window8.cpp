@@ -62,6 +62,8 @@ void Window8::check_entries() {
 }
 
 void Window8::recover() {
+  // The pending wallet is the one being saved until the save answers.
+  if (save_.under_way()) return;
   const std::vector<std::string> texts = entry_texts(entries);
   // The cells may have changed since the last check (a paste): judge them again.
   check_entries();
@@ -72,15 +74,18 @@ void Window8::recover() {
     image_19 = canvas_image(*this, "image_19.png", 540, 517);
     return;
   }
-  if (!save_registration(*this, error_text)) {
-    // The words were right this time: the picture that said otherwise would only mislead beside the message.
-    if (image_19) image_19->remove();
-    image_19.reset();
-    return;
-  }
-  for (const auto& e : entries) e.set("");
-  set_action(*this, button_1, "button_1.png", "disabled");
-  controller().show_frame("Window13");
+  save_registration(
+      *this, save_, error_text,
+      [this] {
+        for (const auto& e : entries) e.set("");
+        set_action(*this, button_1, "button_1.png", "disabled");
+        controller().show_frame("Window13");
+      },
+      [this] {
+        // The words were right this time: the picture that said otherwise would only mislead beside the message.
+        if (image_19) image_19->remove();
+        image_19.reset();
+      });
 }
 
 }  // namespace corvelle::screens

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "screens/screen.h"
+#include "screens/store_save.h"
 #include "tk/widget.h"
 
 namespace corvelle::screens {
@@ -22,6 +23,9 @@ class Window8 : public Screen {
   tk::Button button_1;             // Recover
   std::optional<tk::CanvasImage> image_19;  // the error picture, once a phrase was refused
   tk::CanvasText error_text;       // message line: a save that failed
+
+ private:
+  StoreSave save_;  // the registration's save, on a worker
 };
 
 }  // namespace corvelle::screens

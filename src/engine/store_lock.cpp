@@ -1,0 +1,52 @@
+#include "engine/store_lock.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <string>
+#include <system_error>
+#include <thread>
+
+#include "engine/save_refused.h"
+
+namespace corvelle::engine {
+namespace {
+
+[[noreturn]] void fail(const char* what, const std::filesystem::path& path, int err) {
+  throw std::runtime_error(std::string("cannot ") + what + " the lock file " + path.string() + ": " +
+                           std::system_category().message(err));
+}
+
+// How often a waiting save tries again: short beside a save, long beside a system call.
+constexpr std::chrono::milliseconds kRetry{20};
+
+}  // namespace
+
+StoreLock::StoreLock(const std::filesystem::path& lock_file, std::chrono::milliseconds wait)
+    : fd_(::open(lock_file.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600)) {
+  if (fd_ < 0) fail("open", lock_file, errno);
+  // Polled rather than blocking, so that the wait has an end without signals (saves run on worker threads).
+  const auto deadline = std::chrono::steady_clock::now() + wait;
+  for (;;) {
+    if (::flock(fd_, LOCK_EX | LOCK_NB) == 0) return;
+    const int err = errno;
+    if (err == EINTR) continue;
+    if (err != EWOULDBLOCK) {
+      ::close(fd_);
+      fail("lock", lock_file, err);
+    }
+    const auto now = std::chrono::steady_clock::now();
+    if (now >= deadline) {
+      ::close(fd_);
+      throw SaveRefused(SaveRefused::Reason::store_busy,
+                        "another copy of the program held " + lock_file.string() + " for longer than a save waits");
+    }
+    std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(kRetry, deadline - now));
+  }
+}
+
+StoreLock::~StoreLock() { ::close(fd_); }  // closing the only descriptor lets go of the lock
+
+}  // namespace corvelle::engine
