@@ -24,6 +24,8 @@ namespace corvelle::app {
 
 // What a wallet entry shows in red on its own screen when the signed-in screens cannot be built.
 inline constexpr const char* kWalletOpenFailed = "Could not open the wallet!";
+// The same when the node serves another chain than the main network: its balances are no main-network values.
+inline constexpr const char* kOtherChain = "Not an Ethereum mainnet node!";
 
 class MainApplication : public tk::Owner {
  public:

@@ -207,6 +207,8 @@ class Engine {
   // True only when the node answers the client-version request with an error-free JSON-RPC 2.0
   // reply; every failure is false.
   bool is_connected() const;
+  // The id of the chain the node serves (eth_chainId). Every failure reaches the caller.
+  eth::uint256 chain_id() const;
   // The signed-in user's Ether balance at the latest block. Every failure reaches the caller.
   EtherBalance get_balance() const;
 
@@ -286,10 +288,10 @@ class Engine {
   Balances get_all();
 
   // engine_entry.cpp: everything the signed-in screens of `user` show at a wallet entry, asked in one wave:
-  // the connectivity test (when `test_connection`), the Ether balance, the eight token balances and the
-  // three history requests all at once, whatever the processor count. Nothing fails: each answer keeps its
-  // own failure. Returns only once the start-up price fetch has ended too (wait_for_prices). Leaves `history`
-  // and the signed-in user name alone. Safe to call from a worker thread.
+  // the connectivity test (when `test_connection`), the node's chain id, the Ether balance, the eight token
+  // balances and the three history requests all at once, whatever the processor count. Nothing fails: each
+  // answer keeps its own failure. Returns only once the start-up price fetch has ended too (wait_for_prices).
+  // Leaves `history` and the signed-in user name alone. Safe to call from a worker thread.
   WalletEntryReads read_wallet_entry(const std::string& user, bool test_connection) const;
 
   // The HTTP client behind every request (time-out, connection count).

@@ -8,10 +8,12 @@
 namespace corvelle::engine {
 namespace {
 
-// The connectivity test, the Ether balance, three history requests and the token balances.
-const std::size_t kWaveTasks = 1 + 1 + 1 + history_tokens.size() + balance_tokens.size();
+// The connectivity test, the chain id, the Ether balance, three history requests and the token balances.
+const std::size_t kWaveTasks = 1 + 1 + 1 + 1 + history_tokens.size() + balance_tokens.size();
 
 }  // namespace
+
+bool WalletEntryReads::on_mainnet() const { return chain_id.ok() && chain_id.get() == mainnet; }
 
 Answer<Balances> WalletEntryReads::balances() const {
   Answer<Balances> a;
@@ -44,6 +46,7 @@ WalletEntryReads Engine::read_wallet_entry(const std::string& user, bool test_co
   net::FetchPool pool(kWaveTasks);
   std::future<bool> connected;
   if (test_connection) connected = pool.submit([this] { return is_connected(); });
+  std::future<eth::uint256> chain = pool.submit([this] { return chain_id(); });
 
   try {
     r.address.set(std::string(profile_text(profile_of(user), "address")));
@@ -86,6 +89,11 @@ WalletEntryReads Engine::read_wallet_entry(const std::string& user, bool test_co
   // has had the whole wave's time to end.
   wait_for_prices();
 
+  try {
+    r.chain_id.set(chain.get());
+  } catch (...) {
+    r.chain_id.fail(std::current_exception());
+  }
   if (ether.valid()) {
     try {
       r.ether.set(ether.get());

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <nlohmann/json.hpp>
 #include <stdexcept>
+#include <string_view>
 #include <utility>
 
 #include "engine/atomic_file.h"
@@ -14,6 +15,16 @@ namespace {
 const char* env(const char* name) {
   const char* value = std::getenv(name);
   return value && *value ? value : nullptr;
+}
+
+// The help page goes to the user's browser, which reads a backslash as "/" and takes what stands before an "@" as
+// user information; libcurl, which checked the address, may read the same text another way. Without either the
+// two agree on the host. `url` passed net::transport_allowed, so it holds "://".
+bool read_alike_by_browsers(std::string_view url) {
+  if (url.find('\\') != std::string_view::npos) return false;
+  const auto authority_begin = url.find("://") + 3;
+  const auto authority_end = url.find_first_of("/?#", authority_begin);
+  return url.substr(authority_begin, authority_end - authority_begin).find('@') == std::string_view::npos;
 }
 
 }  // namespace
@@ -71,6 +82,10 @@ void check_addresses(const Settings& s, const std::filesystem::path& file) {
       throw std::runtime_error(std::string("setting ") + name + " in " + where +
                                " must be an https:// address (plain http:// only for loopback hosts)");
     }
+  }
+  if (!read_alike_by_browsers(s.help_page_url)) {
+    throw std::runtime_error("setting help_page_url in " + where +
+                             " must be an address without user information or backslashes");
   }
 }
 

@@ -24,7 +24,8 @@ std::filesystem::path settings_path();
 // Reads the six settings from a JSON object in `file`. Throws std::runtime_error naming the file (and
 // the setting) when the file cannot be read, is not a JSON object, or lacks a setting or holds it as
 // anything but a text, and when one of the four addresses (api_key, price_api_url, explorer_api_url,
-// help_page_url) is not https:// (plain http:// is taken for loopback hosts only).
+// help_page_url) is not https:// (plain http:// is taken for loopback hosts only) with the host right after
+// "://", and when help_page_url holds a backslash or user information (the browser must read it as checked).
 Settings load_settings(const std::filesystem::path& file);
 inline Settings load_settings() { return load_settings(settings_path()); }
 

@@ -42,6 +42,9 @@ struct WalletEntryReads {
   // The connectivity test's answer, when it was asked (the sign-in screen asks it, the wallet-created page
   // does not).
   std::optional<bool> connected;
+  // The chain the node serves. Balances, history and transfers are of the main network only: any other
+  // answer, or none, keeps the signed-in screens closed.
+  Answer<eth::uint256> chain_id;
   // The user's stored address; its failure (no such profile, an unreadable store) is every balance's too.
   Answer<std::string> address;
   Answer<EtherBalance> ether;
@@ -49,6 +52,9 @@ struct WalletEntryReads {
   Answer<BalanceList> tokens;
   // The display rows of the address's history, newest first; requests that failed added no rows.
   Answer<std::vector<HistoryRow>> history;
+
+  // True only when the node said it serves the main network.
+  bool on_mainnet() const;
 
   // What the dashboard's get_all would have answered: its first failure in the same order (token balances,
   // then the Ether balance).

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <map>
 #include <mutex>
 #include <vector>
@@ -15,6 +16,7 @@ namespace {
 struct UrlParts {
   std::string origin;        // scheme://host[:port]
   std::string path_and_query; // everything after the origin, without a fragment
+  bool https = false;
 };
 
 // Splits an address into the part that may be shown and the part that may carry secrets. The
@@ -29,6 +31,9 @@ bool split_url(std::string_view url, UrlParts& out) {
   if (const auto at = authority.rfind('@'); at != std::string_view::npos) authority.remove_prefix(at + 1);
   if (authority.empty()) return false;
   out.origin = std::string(url.substr(0, authority_begin)) + std::string(authority);
+  std::string scheme(url.substr(0, scheme_end));
+  std::transform(scheme.begin(), scheme.end(), scheme.begin(), [](unsigned char c) { return std::tolower(c); });
+  out.https = scheme == "https";
   std::string_view rest = url.substr(authority_end);
   if (const auto hash = rest.find('#'); hash != std::string_view::npos) rest = rest.substr(0, hash);
   out.path_and_query = std::string(rest);
@@ -231,6 +236,13 @@ HttpResponse HttpClient::perform(const std::string& url, const std::string* post
   curl.easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
   curl.easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
   curl.easy_setopt(h, CURLOPT_TCP_KEEPALIVE, 1L);
+  if (!parts.https) {
+    // Plain http goes to this machine only. A proxy named by the environment (http_proxy, ALL_PROXY) would
+    // carry the node's key and raw transactions off it in clear and could answer in the node's name. https
+    // keeps the environment's proxy: it sees only the host it tunnels to.
+    curl.easy_setopt(h, CURLOPT_PROXY, "");
+    curl.easy_setopt(h, CURLOPT_NOPROXY, "*");
+  }
   curl.easy_setopt(h, CURLOPT_HTTPHEADER, headers);
   curl.easy_setopt(h, CURLOPT_USERAGENT, "Corvelle");
   curl.easy_setopt(h, CURLOPT_ERRORBUFFER, error_text);

@@ -38,7 +38,8 @@ std::string url_part(CURLU* url, CURLUPart what) {
 bool is_loopback_host(std::string_view host) {
   if (host.size() > 2 && host.front() == '[' && host.back() == ']') host = host.substr(1, host.size() - 2);
   const std::string name = lower(host);
-  if (name == "localhost" || name == "localhost.") return true;
+  // Only the bare name: "localhost." is a fully qualified name that resolvers may send to DNS.
+  if (name == "localhost") return true;
   in_addr v4{};
   if (inet_pton(AF_INET, name.c_str(), &v4) == 1) return (ntohl(v4.s_addr) >> 24) == 127;
   in6_addr v6{};
@@ -55,6 +56,13 @@ bool transport_allowed(std::string_view url) {
   const std::string scheme = lower(url_part(parsed.get(), CURLUPART_SCHEME));
   const std::string host = url_part(parsed.get(), CURLUPART_HOST);
   if (host.empty()) return false;
+  // libcurl mends "http:/host" and "http:///host"; the client splits the text as written, so the host must
+  // follow "scheme://" at once.
+  const std::string written = scheme + "://";
+  if (url.size() <= written.size() || lower(url.substr(0, written.size())) != written ||
+      url[written.size()] == '/') {
+    return false;
+  }
   if (scheme == "https") return true;
   return scheme == "http" && is_loopback_host(host);
 }

@@ -25,17 +25,32 @@ bool begin_wallet_entry(Screen& s, std::function<engine::WalletEntryReads()> rea
   return true;
 }
 
+namespace {
+
+void show_in_red(const tk::CanvasText& message, const char* text) {
+  message.set_fill(colour::kError);
+  message.set_text(text);
+}
+
+}  // namespace
+
 void open_wallet(Screen& s, EntryReads reads, std::function<void()> sign_in, std::function<void()> sign_out,
                  tk::CanvasText message, std::function<void()> opened) {
+  // Another chain's balances would show as main-network values, and a transfer signed for the main network
+  // would go to it.
   app::MainApplication& shell = s.controller();
+  if (!reads->on_mainnet()) {
+    shell.end_entry();
+    show_in_red(message, reads->chain_id.ok() ? app::kOtherChain : app::kWalletOpenFailed);
+    return;
+  }
   sign_in();
   shell.add_frames(std::move(reads), [&shell, sign_out = std::move(sign_out), message = std::move(message),
                                       opened = std::move(opened)](bool built) {
     shell.end_entry();
     if (!built) {
       sign_out();
-      message.set_fill(colour::kError);
-      message.set_text(app::kWalletOpenFailed);
+      show_in_red(message, app::kWalletOpenFailed);
       return;
     }
     shell.show_frame("MainWindow");

@@ -24,7 +24,10 @@ bool begin_wallet_entry(Screen& s, std::function<engine::WalletEntryReads()> rea
 
 // The entry's last steps: sign_in() (the engine's set_log_username), the shell builds the signed-in screens from
 // `reads`, "MainWindow" is shown, then opened(). When the screens cannot be built, sign_out() takes the user name
-// back, `message` shows "Could not open the wallet!" in red and the screen stays. The entry ends either way.
+// back, `message` shows "Could not open the wallet!" in red and the screen stays. A node that did not say it
+// serves the main network opens nothing and signs nobody in: `message` shows app::kOtherChain in red when it
+// named another chain, "Could not open the wallet!" when its chain id could not be read (a screen that judges
+// the node's connectivity judges that failure before). The entry ends either way.
 void open_wallet(Screen& s, EntryReads reads, std::function<void()> sign_in, std::function<void()> sign_out,
                  tk::CanvasText message, std::function<void()> opened);
 

@@ -170,6 +170,40 @@ TEST(WalletEntry, AnEtherBalanceThatCannotBeReadStopsTheEntry) {
   EXPECT_EQ(visible(gui, *p.app), "Window");
 }
 
+// Balances of another chain are no main-network values: a node that names another chain opens nothing, one
+// whose chain id cannot be read counts as one that fails the connectivity test.
+TEST(WalletEntry, ANodeOfAnotherChainOpensNothing) {
+  const nlohmann::json other_chain = {{"jsonrpc", "2.0"}, {"id", 1}, {"result", "0xaa36a7"}};
+  const struct {
+    const char* name;
+    nlohmann::json fault;
+    const char* message;
+  } cases[] = {
+      {"another chain", {{"json", other_chain}}, "Not an Ethereum mainnet node!"},
+      {"chain id refused", {{"status", 503}, {"body", "down"}}, "Check your internet connection!"},
+      {"chain id not a number", {{"json", {{"jsonrpc", "2.0"}, {"id", 1}, {"result", "mainnet"}}}},
+       "Check your internet connection!"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Gui gui;
+    nlohmann::json fault = c.fault;
+    fault["service"] = "node";
+    fault["match"] = "eth_chainId";
+    Program p(gui, {fault});
+    p.sign_in();
+    EXPECT_EQ(p.message(), c.message);
+    EXPECT_EQ(p.app->frame("MainWindow"), nullptr);
+    EXPECT_EQ(visible(gui, *p.app), "Window");
+
+    // The chain id came in the wave, beside the balances and the connectivity test.
+    const engine::WalletEntryReads reads = p.engine->read_wallet_entry("alice", true);
+    EXPECT_FALSE(reads.on_mainnet());
+    EXPECT_EQ(reads.connected, true);
+    EXPECT_TRUE(reads.balances().ok());
+  }
+}
+
 // The entry asks everything at once: the connectivity test and the balances of the node, the three history
 // requests of the explorer, nothing of the price service; one connection per request of the wave.
 TEST(WalletEntry, OneWaveOfRequests) {
@@ -185,10 +219,10 @@ TEST(WalletEntry, OneWaveOfRequests) {
     ++requests[service];
     connections[service].insert(log[i]["conn"].dump());
   }
-  EXPECT_EQ(requests["node"], 10) << "connectivity, Ether balance, eight token balances";
+  EXPECT_EQ(requests["node"], 11) << "connectivity, chain id, Ether balance, eight token balances";
   EXPECT_EQ(requests["explorer"], 3);
   EXPECT_EQ(requests["price"], 0);
-  EXPECT_LE(connections["node"].size(), 10u);
+  EXPECT_LE(connections["node"].size(), 11u);
   EXPECT_LE(connections["explorer"].size(), 3u);
 }
 
@@ -216,11 +250,12 @@ TEST(WalletEntry, AnEntryDuringTheStartUpPriceFetchShowsTheFetchedPrices) {
   sign_in.entry_1.set("alice");
   sign_in.entry_2.set("correct horse");
   gui.click(sign_in.button_4);
-  // Every request of the wave answered: the connectivity test and nine balances, three history requests.
+  // Every request of the wave answered: the connectivity test, the chain id and nine balances, three history
+  // requests.
   auto wave_answered = [&] {
     int answered = 0;
     for (const auto& r : devnet.log(session.id)) answered += r["status"].is_null() ? 0 : 1;
-    return answered >= 13;
+    return answered >= 14;
   };
   for (int i = 0; i < 3000 && !wave_answered(); ++i) gui.run_for(20);  // replies are no events of the loop
   ASSERT_TRUE(wave_answered());

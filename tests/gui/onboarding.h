@@ -7,6 +7,7 @@
 #include <atomic>
 #include <memory>
 #include <mutex>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -32,9 +33,9 @@ inline constexpr const char* kKnownPhrase =
     "abandon abandon abandon abandon abandon abandon abandon abandon abandon abandon abandon about";
 inline constexpr const char* kKnownAddress = "0x9858EfFD232B4033E47d90003D41EC34EcaEda94";
 
-// The node answers the connectivity test while `node_up`; the explorer knows nothing. The price service (a server
-// of its own) answers every token's price with kTokenPrice and Ether's with kEtherPrice, and notes each request
-// it gets; made with prices held, it answers none until release_prices().
+// The node answers the connectivity test and its chain id (`chain_id`) while `node_up`; the explorer knows
+// nothing. The price service (a server of its own) answers every token's price with kTokenPrice and Ether's with
+// kEtherPrice, and notes each request it gets; made with prices held, it answers none until release_prices().
 inline constexpr double kTokenPrice = 2.5;
 inline constexpr double kEtherPrice = 3456.78;
 
@@ -48,6 +49,14 @@ class Services {
           if (r.method == "POST") {
             ++node_requests;
             if (!node_up) return LoopbackReply{503, "service unavailable", "text/plain"};
+            if (r.body.find("\"eth_chainId\"") != std::string::npos) {
+              const long id = chain_id;
+              if (id < 0) return LoopbackReply{503, "service unavailable", "text/plain"};
+              std::ostringstream hex;
+              hex << std::hex << id;
+              reply.body = R"({"jsonrpc":"2.0","id":1,"result":"0x)" + hex.str() + R"("})";
+              return reply;
+            }
             reply.body = R"({"jsonrpc":"2.0","id":1,"result":"stand-in/1.0"})";
             return reply;
           }
@@ -66,6 +75,7 @@ class Services {
   void release_prices() { prices_.release(); }
 
   std::atomic<bool> node_up{true};
+  std::atomic<long> chain_id{1};  // the node's chain; below 0, its chain id request fails
   std::atomic<int> node_requests{0};  // every request to the node, answered or not
 
  private:

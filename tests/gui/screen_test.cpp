@@ -300,8 +300,10 @@ TEST(Recipes, AWalletEntryThatFailsSaysSoOnItsOwnScreen) {
     testing::internal::CaptureStderr();
     bool opened = false;
     ASSERT_TRUE(s.t.app.begin_entry());
+    auto reads = std::make_shared<engine::WalletEntryReads>();
+    reads->chain_id.set(1);  // a main-network node
     open_wallet(
-        *s.screen, std::make_shared<const engine::WalletEntryReads>(), [&] { calls.push_back("sign in"); },
+        *s.screen, reads, [&] { calls.push_back("sign in"); },
         [&] { calls.push_back("sign out"); }, message, [&] { opened = true; });
     // The screens are built one per pass of the event loop.
     EXPECT_TRUE(s.gui.run_until([&] { return !s.t.app.entry_under_way(); }, 120000));

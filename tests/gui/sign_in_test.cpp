@@ -143,6 +143,34 @@ TEST(SignIn, AWalletThatCannotBeOpenedStaysOnSignInWithAMessage) {
   EXPECT_EQ(s.w.entry_2.get(), "Secret123");
 }
 
+// Balances of another chain are no main-network values: such a node opens nothing. A node that cannot say which
+// chain it serves fails like one that fails the connectivity test.
+TEST(SignIn, ANodeOfAnotherChainOpensNothing) {
+  const struct {
+    long chain_id;
+    const char* message;
+  } cases[] = {{5, "Not an Ethereum mainnet node!"}, {11155111, "Not an Ethereum mainnet node!"}, {-1, kOffline}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.chain_id);
+    Gui gui;
+    SignIn s(gui);
+    s.t.services.chain_id = c.chain_id;
+    const int built_before = FakeDashboard::built;
+    s.attempt("alice", "Secret123");
+    EXPECT_EQ(s.message(), c.message);
+    EXPECT_EQ(s.w.error_text.cget("-fill").str(), "#D03939");
+    EXPECT_EQ(s.frames(), kNormal) << "name and password were right";
+    EXPECT_EQ(s.t.visible(), "Window");
+    EXPECT_EQ(FakeDashboard::built, built_before) << "no signed-in screen was built";
+    EXPECT_THROW(s.t.engine.get_log_user_address(), std::exception) << "nobody signed in";
+    EXPECT_EQ(s.w.entry_1.get(), "alice");
+
+    s.t.services.chain_id = 1;
+    s.attempt("alice", "Secret123");
+    EXPECT_EQ(s.t.visible(), "MainWindow");
+  }
+}
+
 // The store is read before the node is asked: one the key cannot open ends the attempt with nothing shown, also
 // when the node is down (asked first, it would say "Check your internet connection!").
 TEST(SignIn, AStoreTheKeyCannotOpenChangesNothing) {

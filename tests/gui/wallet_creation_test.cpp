@@ -384,6 +384,36 @@ TEST(WalletCreatedPage, AWalletThatCannotBeOpenedStaysWithAMessageAndCanBeTriedA
   EXPECT_THROW(t.engine.get_log_user_address(), std::exception);
 }
 
+// This page asks no connectivity test: a chain id that cannot be read is a wallet that cannot be opened.
+TEST(WalletCreatedPage, ANodeOfAnotherChainOpensNothing) {
+  const struct {
+    long chain_id;
+    const char* message;
+  } cases[] = {{5, "Not an Ethereum mainnet node!"}, {-1, "Could not open the wallet!"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.chain_id);
+    Gui gui;
+    Onboarding t(gui);
+    t.store_profile("heidi", "Heidi1234");
+    auto& page = t.screen<screens::Window13>("Window13");
+    t.app.show_frame("Window13");
+    t.services.chain_id = c.chain_id;
+    const int built_before = FakeDashboard::built;
+    page.show_wallet();
+    t.finish_entry();
+    EXPECT_EQ(t.visible(), "Window13");
+    EXPECT_EQ(page.error_text.text(), c.message);
+    EXPECT_EQ(page.error_text.cget("-fill").str(), "#D03939");
+    EXPECT_EQ(FakeDashboard::built, built_before);
+    EXPECT_THROW(t.engine.get_log_user_address(), std::exception);
+
+    t.services.chain_id = 1;
+    page.show_wallet();
+    t.finish_entry();
+    EXPECT_EQ(t.visible(), "MainWindow");
+  }
+}
+
 TEST(WalletCreatedPage, ASecondClickDuringTheEntryDoesNothing) {
   Gui gui;
   Onboarding t(gui);

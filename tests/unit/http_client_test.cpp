@@ -8,10 +8,13 @@
 #include <unistd.h>
 
 #include <condition_variable>
+#include <memory>
+#include <optional>
 #include <thread>
 
 #include "net/url.h"
 #include "support/loopback_server.h"
+#include "support/scoped_env.h"
 
 namespace corvelle::net {
 namespace {
@@ -230,6 +233,12 @@ TEST(HttpClient, PlainHttpOnlyToLoopbackHosts) {
       {"http://10.0.0.2/", false},
       {"http://[::2]/", false},
       {"http://localhost.example.com/", false},
+      {"http://localhost./", false},  // a fully qualified name: resolvers may ask DNS
+      {"http://localhost.:8545/", false},
+      {"http:/127.0.0.1/", false},  // libcurl would mend these; the client reads them as written
+      {"http:///127.0.0.1/", false},
+      {"http:127.0.0.1/", false},
+      {"https:/mainnet.example.io/", false},
       {"http://127.0.0.1.example.com/", false},
       {"http://user@example.com@127.0.0.1/", false},
       {"ftp://127.0.0.1/", false},
@@ -251,6 +260,33 @@ TEST(HttpClient, PlainHttpOnlyToLoopbackHosts) {
   }
   EXPECT_EQ(http.connections_opened(), 0);
   EXPECT_EQ(http.get("http://localhost:" + server.url().substr(server.url().rfind(':') + 1) + "/").status, 200);
+}
+
+// A proxy named by the environment never sees plain http: the node's key and raw transactions would leave the
+// machine in clear, and its replies could be forged. https still goes through it.
+TEST(HttpClient, PlainHttpNeverGoesThroughAProxy) {
+  LoopbackServer proxy([](const LoopbackRequest&) { return LoopbackReply{403, "proxy"}; });
+  LoopbackServer node([](const LoopbackRequest& r) { return LoopbackReply{200, "node " + r.method}; });
+  std::vector<std::unique_ptr<test::ScopedEnv>> env;
+  for (const char* name : {"http_proxy", "https_proxy", "HTTPS_PROXY", "ALL_PROXY", "all_proxy"}) {
+    env.push_back(std::make_unique<test::ScopedEnv>(name, proxy.url()));
+  }
+  for (const char* name : {"no_proxy", "NO_PROXY"}) env.push_back(std::make_unique<test::ScopedEnv>(name, std::nullopt));
+
+  HttpClient http;
+  const std::string port = node.url().substr(node.url().rfind(':'));
+  for (const std::string& base : {node.url(), "http://localhost" + port, "HTTP://127.0.0.1" + port}) {
+    EXPECT_EQ(http.get(base + "/v3/0123").body, "node GET") << base;
+    EXPECT_EQ(http.post_json(base + "/v3/0123", "{}").body, "node POST") << base;
+  }
+  EXPECT_EQ(proxy.connections_accepted(), 0);
+  EXPECT_EQ(node.requests().size(), 6u);
+
+  EXPECT_THROW(http.get("https://mainnet.example.invalid/v3/0123"), TransportError) << "the proxy refuses";
+  const auto tunnelled = proxy.requests();
+  ASSERT_EQ(tunnelled.size(), 1u);
+  EXPECT_EQ(tunnelled[0].method, "CONNECT");
+  EXPECT_EQ(tunnelled[0].target, "mainnet.example.invalid:443");
 }
 
 TEST(QueryValue, EncodesEverythingButUnreservedCharacters) {

@@ -6,14 +6,15 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 
-#include "net/redact.h"
 #include "support/paths.h"
+#include "support/scoped_env.h"
 #include "support/store_files.h"
 
 namespace corvelle::engine {
 namespace {
 
 using nlohmann::json;
+using test::ScopedEnv;
 using test::TempDir;
 
 const char* const kNames[] = {"api_key", "api_key_h", "api_key_price", "price_api_url", "explorer_api_url",
@@ -25,28 +26,6 @@ json full_settings() {
   for (const char* name : kNames) s[name] = std::string("https://SECRET-") + name;
   return s;
 }
-
-// Sets or unsets an environment variable for the object's lifetime.
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, std::optional<std::string> value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old;
-    if (value)
-      ::setenv(name, value->c_str(), 1);
-    else
-      ::unsetenv(name);
-  }
-  ~ScopedEnv() {
-    if (old_)
-      ::setenv(name_, old_->c_str(), 1);
-    else
-      ::unsetenv(name_);
-  }
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
 
 TEST(Settings, ReadsTheSixSettings) {
   TempDir dir;
@@ -86,11 +65,21 @@ TEST(Settings, FaultsNameTheSettingAndTheFileButNoValue) {
   // Addresses that would carry keys or transactions in clear, or are no web address at all.
   for (const char* name : {"api_key", "price_api_url", "explorer_api_url", "help_page_url"}) {
     for (const char* bad : {"http://SECRET.example.com/v3/x", "http://10.1.2.3/SECRET", "ftp://SECRET.example.com",
-                            "SECRET.example.com", "http://localhost.SECRET.example.com"}) {
+                            "SECRET.example.com", "http://localhost.SECRET.example.com", "http://localhost./SECRET",
+                            "http://LOCALHOST.:8545/SECRET", "http:/127.0.0.1/SECRET", "http:///127.0.0.1/SECRET",
+                            "https:/SECRET.example.com", "http:127.0.0.1/SECRET"}) {
       auto wrong = full_settings();
       wrong[name] = bad;
       cases.push_back({std::string(name) + " = " + bad, wrong.dump(), std::string(name) + " in"});
     }
+  }
+  // The help page goes to a browser, which reads a backslash as "/" and what stands before "@" as a user.
+  for (const char* bad : {"https://SECRET.example.com\\@help.example.com/", "https://help.example.com\\SECRET",
+                          "https://help.example.com/a\\b/SECRET", "https://user:SECRET@help.example.com/",
+                          "https://SECRET@help.example.com", "http://SECRET@127.0.0.1:8080/help"}) {
+    auto wrong = full_settings();
+    wrong["help_page_url"] = bad;
+    cases.push_back({std::string("help_page_url = ") + bad, wrong.dump(), "help_page_url in"});
   }
   for (const auto& c : cases) {
     TempDir dir;
@@ -120,6 +109,30 @@ TEST(Settings, PlainHttpIsTakenForLoopbackHostsOnly) {
   }
 }
 
+TEST(Settings, AddressesThatPass) {
+  const struct {
+    const char* name;
+    const char* url;
+  } cases[] = {
+      {"help_page_url", "https://help.example.com/docs/a@b?q=c@d#e@f"},  // "@" after the host is no user
+      {"help_page_url", "http://127.0.0.1:8080/help"},
+      {"help_page_url", "HTTPS://Help.Example.com:8443"},
+      {"api_key", "https://user:SECRET@node.example.com/v3/x"},  // a node may take its key as user information
+      {"api_key", "http://LocalHost:8545"},
+  };
+  for (const auto& c : cases) {
+    TempDir dir;
+    auto s = full_settings();
+    s[c.name] = c.url;
+    test::write_text(dir / "s.json", s.dump());
+    try {
+      load_settings(dir / "s.json");
+    } catch (const std::exception& e) {
+      ADD_FAILURE() << c.name << " = " << c.url << ": " << e.what();
+    }
+  }
+}
+
 TEST(Settings, WhereTheFileIsLookedFor) {
   struct Case {
     std::optional<std::string> corvelle, xdg, home;
@@ -144,19 +157,6 @@ TEST(Settings, WhereTheFileIsLookedFor) {
   test::write_text(dir / "mine.json", full_settings().dump());
   ScopedEnv chosen("CORVELLE_SETTINGS", (dir / "mine.json").string());
   EXPECT_EQ(load_settings().help_page_url, "https://SECRET-help_page_url");
-}
-
-TEST(RedactUrl, KeepsOnlySchemeHostAndPort) {
-  const std::pair<const char*, const char*> cases[] = {
-      {"https://mainnet.infura.io/v3/0123456789abcdef0123456789abcdef", "https://mainnet.infura.io/<redacted>"},
-      {"https://api.example.com/api?module=account&apikey=SECRET", "https://api.example.com/<redacted>"},
-      {"https://host.example?x_cg_pro_api_key=SECRET", "https://host.example/<redacted>"},
-      {"http://user:SECRET@127.0.0.1:8545/", "http://127.0.0.1:8545"},
-      {"http://127.0.0.1:8545", "http://127.0.0.1:8545"},
-      {"https://h.example#SECRET", "https://h.example/<redacted>"},
-      {"SECRET", "<redacted>"},
-  };
-  for (const auto& [in, out] : cases) EXPECT_EQ(net::redact_url(in), out) << in;
 }
 
 }  // namespace

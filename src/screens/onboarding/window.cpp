@@ -102,7 +102,8 @@ void Window::login() {
   };
   if (known) read = [&e, username] { return e.read_wallet_entry(username, true); };
   begin_wallet_entry(*this, std::move(read), [this, &e, username, known](EntryReads reads) {
-    if (!reads->connected.value_or(false)) {
+    // A node that cannot say which chain it serves is as good as one that fails the connectivity test.
+    if (!reads->connected.value_or(false) || (known && !reads->chain_id.ok())) {
       error_text.set_text("Check your internet connection!");
       return;
     }
