@@ -45,7 +45,7 @@ Refusal classify_refusal(const std::string& message) {
     return Refusal::nonce_taken;
   }
   if (has(m, "insufficient funds") || has(m, "enough funds") || has(m, "intrinsic gas too low") ||
-      has(m, "gas too low") || has(m, "underpriced") || has(m, "too low for the next block") ||
+      has(m, "gas too low") || has(m, "requires at least") || has(m, "underpriced") || has(m, "too low for the next block") ||
       has(m, "less than block base fee") || has(m, "exceeds block gas limit") || has(m, "gas limit reached") ||
       has(m, "invalid sender") || has(m, "invalid signature") || has(m, "signed for another chain") ||
       has(m, "only replay-protected") || has(m, "nonce too high") || has(m, "exceeds the configured cap") ||
@@ -58,7 +58,7 @@ Refusal classify_refusal(const std::string& message) {
 std::string refusal_reason(const std::string& message) {
   const std::string m = lower(message);
   if (has(m, "insufficient funds") || has(m, "enough funds")) return "insufficient funds";
-  if (has(m, "gas too low")) return "gas too low";
+  if (has(m, "gas too low") || has(m, "requires at least")) return "gas too low";
   if (has(m, "underpriced") || has(m, "too low for the next block") || has(m, "less than block base fee")) {
     return "gas price too low";
   }

@@ -1,0 +1,186 @@
+// The journal of signed transfers on disk, and what the node's answers say about the transfers in it: settling
+// readings and refusals of a raw transaction. (Transfers against the chain: tests/chain/.)
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "engine/transfer_journal.h"
+#include "engine/transfer_settling.h"
+#include "support/paths.h"
+
+namespace corvelle::engine {
+namespace {
+
+using nlohmann::json;
+
+const std::string kFrom = "0x5aAeb6053F3E94C9b9A09f33669435E7Ef1BeAed";
+const std::string kOther = "0xfB6916095ca1df60bB79Ce92cE3Ea74c37c5d359";
+
+JournalAttempt attempt(const std::string& amount, char hash_digit) {
+  return JournalAttempt{{kOther, amount, "", 0, kFrom}, "0x" + std::string(64, hash_digit), "0xf86c", 21000,
+                        eth::uint256("15000000000"), 1700000000};
+}
+
+JournalEntry entry(const std::string& from, unsigned nonce, std::vector<JournalAttempt> attempts,
+                   std::string acknowledged = "") {
+  for (JournalAttempt& a : attempts) a.intent.from = from;
+  return JournalEntry{from, nonce, std::move(attempts), std::move(acknowledged)};
+}
+
+class JournalFile : public ::testing::Test {
+ protected:
+  test::TempDir dir;
+  crypto::Fernet key{crypto::Fernet::generate_key()};
+  std::ostringstream errors;
+  TransferJournal journal{dir / "transfer_journal.json", key, errors};
+};
+
+TEST_F(JournalFile, EntriesSurviveANewJournalAndOtherSendersStayAsTheyWere) {
+  const JournalEntry mine = entry(kFrom, 5, {attempt("0.1", 'a'), attempt("0.2", 'b')});
+  const JournalEntry theirs = entry(kOther, 9, {attempt("1", 'c')}, "0x" + std::string(64, 'c'));
+  {
+    TransferJournal::Hold h = journal.hold();
+    EXPECT_TRUE(h.entries_of(kFrom).empty());
+    h.put(kFrom, {mine});
+    h.put(kOther, {theirs});
+  }
+  {
+    TransferJournal::Hold h = journal.hold();
+    h.put(kFrom, {});  // settled: gone, the other sender's entry stays
+  }
+  TransferJournal again(dir / "transfer_journal.json", key, errors);
+  TransferJournal::Hold h = again.hold();
+  EXPECT_TRUE(h.entries_of(kFrom).empty());
+  ASSERT_EQ(h.entries_of(kOther).size(), 1u);
+  EXPECT_EQ(h.entries_of(kOther)[0], theirs);
+  h.put(kFrom, {mine});
+  EXPECT_EQ(h.entries_of(kFrom), std::vector<JournalEntry>{mine});
+
+  struct stat st {};
+  ASSERT_EQ(::stat((dir / "transfer_journal.json").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  const std::string on_disk = test::read_text(dir / "transfer_journal.json");
+  EXPECT_EQ(on_disk.find("0.2"), std::string::npos) << "the file is a Fernet token, not the journal's text";
+  EXPECT_EQ(key.decrypt(on_disk).view(), journal_to_json({theirs, mine}));
+  EXPECT_TRUE(errors.str().empty());
+}
+
+TEST_F(JournalFile, ADamagedJournalIsMovedAsideAndNeverStandsInTheWay) {
+  const crypto::Fernet other_key{crypto::Fernet::generate_key()};
+  const std::vector<std::pair<const char*, std::string>> damaged = {
+      {"not a token", "garbage"},
+      {"another key", other_key.encrypt(journal_to_json({entry(kFrom, 1, {attempt("1", 'a')})}))},
+      {"not a journal", key.encrypt(R"({"version":1,"transfers":[{"from":"x"}]})")},
+      {"an entry without a transaction", key.encrypt(R"({"version":1,"transfers":[{"from":"x","nonce":"1",
+        "acknowledged":"","attempts":[]}]})")},
+  };
+  for (const auto& [name, text] : damaged) {
+    SCOPED_TRACE(name);
+    std::filesystem::remove_all(dir.path());
+    std::filesystem::create_directories(dir.path());
+    errors.str("");
+    {
+      std::ofstream(dir / "transfer_journal.json") << text;
+    }
+    journal.check();
+    EXPECT_NE(errors.str().find("transfer_journal.json cannot be read"), std::string::npos) << errors.str();
+    EXPECT_FALSE(std::filesystem::exists(dir / "transfer_journal.json"));
+    int aside = 0;
+    for (const auto& f : std::filesystem::directory_iterator(dir.path())) {
+      if (f.path().filename().string().starts_with("transfer_journal.json.damaged-")) {
+        ++aside;
+        EXPECT_EQ(test::read_text(f.path()), text) << "kept as it was";
+      }
+    }
+    EXPECT_EQ(aside, 1);
+    TransferJournal::Hold h = journal.hold();
+    EXPECT_TRUE(h.entries_of(kFrom).empty());
+    h.put(kFrom, {entry(kFrom, 2, {attempt("2", 'b')})});
+  }
+}
+
+TEST_F(JournalFile, OneHolderAtATime) {
+  TransferJournal::Hold first = journal.hold();
+  // Another holder (a second copy of the program opens its own descriptor just like this) waits, then gives up.
+  TransferJournal second(dir / "transfer_journal.json", key, errors);
+  EXPECT_THROW(second.hold(std::chrono::milliseconds(50)), std::runtime_error);
+}
+
+TEST(Settling, ReadingsOfOneEntry) {
+  const JournalEntry e = entry(kFrom, 5, {attempt("0.1", 'a'), attempt("0.2", 'b')});
+  const json none;
+  const json pending = {{"hash", "0x.."}, {"blockNumber", nullptr}};
+  const json mined = {{"hash", "0x.."}, {"blockNumber", "0x10"}};
+  using K = Settlement::Kind;
+  const struct {
+    const char* name;
+    unsigned before, after;
+    std::vector<json> lookups;
+    K kind;
+    std::size_t attempt;
+  } cases[] = {
+      {"the second one mined", 6, 6, {none, mined}, K::mined, 1},
+      {"one pending", 5, 5, {pending, none}, K::pending, 0},
+      {"mined wins over pending", 6, 6, {pending, mined}, K::mined, 1},
+      {"nonce mined before the lookups, no hash known", 6, 6, {none, none}, K::nonce_used, 0},
+      {"nonce mined between the lookups and the second count", 5, 6, {none, none}, K::undecided, 0},
+      {"nonce free, no hash known", 5, 5, {none, none}, K::open, 0},
+      {"a lagging count: the hash tells", 4, 4, {mined, none}, K::mined, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Settlement s = settle_entry(e, c.before, c.lookups, c.after);
+    EXPECT_EQ(s.kind, c.kind);
+    if (c.kind == K::mined || c.kind == K::pending) EXPECT_EQ(s.attempt, c.attempt);
+  }
+}
+
+TEST(Settling, WhatARefusalSaysAboutTheNonce) {
+  const struct {
+    const char* message;
+    Refusal kind;
+    const char* reason;  // for final refusals
+  } cases[] = {
+      {"already known", Refusal::known, ""},
+      {"Known transaction: 0xabc", Refusal::known, ""},
+      {"replacement transaction underpriced", Refusal::nonce_taken, ""},
+      {"nonce too low", Refusal::nonce_taken, ""},
+      {"Nonce too low. Expected nonce to be 5 but got 4.", Refusal::nonce_taken, ""},
+      {"insufficient funds for gas * price + value", Refusal::final, "insufficient funds"},
+      {"Sender doesn't have enough funds to send tx. The max upfront cost is: 1", Refusal::final,
+       "insufficient funds"},
+      {"intrinsic gas too low", Refusal::final, "gas too low"},
+      {"Transaction requires at least 21000 gas but got 20000", Refusal::final, "gas too low"},
+      {"transaction underpriced", Refusal::final, "gas price too low"},
+      {"Transaction gasPrice (1) is too low for the next block, which has a baseFeePerGas of 7", Refusal::final,
+       "gas price too low"},
+      {"Nonce too high. Expected nonce to be 4 but got 5.", Refusal::final, "nonce too high"},
+      {"internal error", Refusal::unclear, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.message);
+    EXPECT_EQ(classify_refusal(c.message), c.kind);
+    if (c.kind == Refusal::final) EXPECT_EQ(refusal_reason(c.message), c.reason);
+  }
+  // An unknown reason in the node's words: printable, and short enough for the message line.
+  EXPECT_EQ(refusal_reason("bad\x1b[31m thing\n"), "bad[31m thing");
+  EXPECT_LE(refusal_reason(std::string(200, 'x')).size(), 32u);
+}
+
+TEST(Settling, OneTransferWhateverTheSpellingOfItsAmountAndAddresses) {
+  const TransferIntent a{kOther, "1.50", "0xA0b86991c6218b36c1d19d4a2e9eb0ce3606eB48", 3, kFrom};
+  std::string lower_to = kOther;
+  for (char& c : lower_to) c = static_cast<char>(std::tolower(c));
+  EXPECT_TRUE(a.same_transfer({lower_to, "1.5", "0xa0b86991c6218b36c1d19d4a2e9eb0ce3606eb48", 9, kFrom}));
+  EXPECT_TRUE(a.same_transfer({kOther, "01.500", a.contract, 0, kFrom}));
+  EXPECT_FALSE(a.same_transfer({kOther, "1.51", a.contract, 3, kFrom}));
+  EXPECT_FALSE(a.same_transfer({kOther, "1.5", "", 3, kFrom}));
+  EXPECT_FALSE(a.same_transfer({kFrom, "1.5", a.contract, 3, kFrom}));
+  EXPECT_FALSE(a.same_transfer({kOther, "1.5", a.contract, 3, kOther}));
+  EXPECT_TRUE(TransferIntent({kOther, "0.0", "", 0, kFrom}).same_transfer({kOther, ".0", "", 0, kFrom}));
+}
+
+}  // namespace
+}  // namespace corvelle::engine
