@@ -5,6 +5,7 @@
 //   full rows      rows as the explorer writes them, about 750 bytes each, far more than it hands out
 //   three at once  the three above, each read on a thread of its own, as a wallet entry reads its three
 //   one long text  {"status":"0","message":"NOTOK","result":"xxxx..."}: a refusal text of the whole size
+//   longest inputs rows whose "input" is as long as a text may be (8 MiB), as many as fit
 // `rise MiB` is the process's peak resident size after the read less its peak before it, with the reply's
 // body already in memory (the body is the HTTP client's, and is left out).
 // Usage: explorer_reply_bench [--tree]   (--tree: the same bodies read whole into an nlohmann::json tree,
@@ -31,7 +32,8 @@ using namespace corvelle::engine;
 
 constexpr std::size_t kSize = max_explorer_reply_bytes;
 
-const char* const kShapes[] = {"nested lists", "empty rows", "full rows", "three at once", "one long text"};
+const char* const kShapes[] = {"nested lists", "empty rows", "full rows", "three at once", "one long text",
+                               "longest inputs"};
 
 // `head`, then `fill` repeated, then `tail`, `kSize` bytes in all (the fill cut to fit).
 std::string body_of(const std::string& head, const std::string& fill, const std::string& tail) {
@@ -73,6 +75,13 @@ std::string long_text() {
   return body_of(R"({"status":"0","message":"NOTOK","result":")", "x", "\"}");
 }
 
+std::string longest_inputs() {
+  const std::string row = R"({"timeStamp":"1700000000","from":"a","to":"b","value":"1","functionName":"","input":")" +
+                          std::string(max_explorer_text_bytes, 'a') + R"("},)";
+  std::string body = body_of(R"({"status":"1","message":"OK","result":[)", row, R"({}]})");
+  return body;
+}
+
 long peak_kib() {
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
@@ -104,6 +113,7 @@ int measure(int shape, bool tree) {
   if (shape == 1 || shape == 3) bodies.push_back(empty_rows());
   if (shape == 2 || shape == 3) bodies.push_back(full_rows());
   if (shape == 4) bodies.push_back(long_text());
+  if (shape == 5) bodies.push_back(longest_inputs());
 
   const long before = peak_kib();
   const auto start = std::chrono::steady_clock::now();

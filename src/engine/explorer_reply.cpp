@@ -3,6 +3,7 @@
 // times its size. The reader keeps only the members a history row uses, of no more rows than the
 // explorer hands out for the request, and stops at the first container nested deeper than a
 // reply's form allows.
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -44,8 +45,9 @@ class ReplyReader {
       out.failure = "explorer reply is not a JSON object";
     } else if (result_ == Result::refusal) {
       // The explorer puts its refusal text (bad key, rate limit) where the list belongs.
-      out.failure = "explorer refused the request";
-      if (refusal_text_) out.failure->append(": ").append(*refusal_text_);
+      // Built in the text's own buffer: the text may be nearly as long as the reply.
+      out.failure = refusal_text_ ? std::move(refusal_text_->insert(0, "explorer refused the request: "))
+                                  : "explorer refused the request";
     } else if (result_ == Result::list) {
       out.rows = std::move(rows_);
     }
@@ -187,10 +189,31 @@ class ReplyReader {
   std::string fault_;
 };
 
+// The longest text of `body` in bytes, escapes as written; a text left open runs to the end. The parser
+// holds a text twice over (as read and as decoded) before its events see it, so a reply that is one text
+// would cost three times its size: such a reply is refused before it is parsed.
+std::size_t longest_text(std::string_view body) {
+  std::size_t longest = 0;
+  std::size_t open = body.find('"');
+  while (open != std::string_view::npos) {
+    std::size_t close = open + 1;
+    while ((close = body.find_first_of("\\\"", close)) != std::string_view::npos && body[close] == '\\') close += 2;
+    if (close >= body.size()) return std::max(longest, body.size() - open - 1);
+    longest = std::max(longest, close - open - 1);
+    open = body.find('"', close + 1);
+  }
+  return longest;
+}
+
 }  // namespace
 
 ExplorerReply read_explorer_reply(long status, std::string_view body, const std::string& label, bool ether) {
   if (status != 200) return {};
+  if (longest_text(body) > max_explorer_text_bytes) {
+    ExplorerReply out;
+    out.failure = "explorer reply holds a text longer than any entry's";
+    return out;
+  }
   ReplyReader reader(label, ether);
   if (!json::sax_parse(body.begin(), body.end(), &reader)) {
     ExplorerReply out;

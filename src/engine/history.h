@@ -66,6 +66,9 @@ constexpr std::size_t max_explorer_reply_bytes = 32 * 1024 * 1024;
 // it: the whole allowance for Ether transactions, the one page asked for token transfers.
 constexpr std::size_t max_ether_rows = 10000;
 constexpr std::size_t max_token_rows = 100;
+// The longest text an explorer reply may hold: the longest member of an entry is a transaction's input
+// data, which a block's gas limit keeps to a few MiB of hexadecimal digits.
+constexpr std::size_t max_explorer_text_bytes = 8 * 1024 * 1024;
 
 // What one explorer reply holds: its well-formed rows in the reply's order, or the reason of an
 // "Error:" line. A reply that is neither (a status other than 200, no "result") holds nothing.
@@ -77,7 +80,8 @@ struct ExplorerReply {
 // its own; it never fails. `label` goes into every row; `ether`: a list of Ether transactions
 // (its rows need "functionName"). The reply is read as it streams, never as a whole tree: it
 // keeps the first max_ether_rows (max_token_rows) well-formed rows and passes over the rest, and
-// refuses, like a body that is not JSON, a reply with a container nested deeper than a row.
+// refuses, like a body that is not JSON, a reply with a container nested deeper than a row or a
+// text longer than max_explorer_text_bytes.
 // Entries that are not objects, or lack a text "timeStamp", "from", "to", "value" (or
 // "functionName"), are skipped; other members are passed over whatever their values.
 ExplorerReply read_explorer_reply(long status, std::string_view body, const std::string& label, bool ether);

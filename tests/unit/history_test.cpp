@@ -284,6 +284,34 @@ TEST(ExplorerReply, RowsBeyondTheExplorersAllowancePassedOver) {
   EXPECT_FALSE(none.failure);
 }
 
+// Texts as long as an entry's input data may be are read; a longer one refuses the reply before it is parsed,
+// wherever it stands, closed or not, escapes counted as written.
+TEST(ExplorerReply, TextsLongerThanAnyEntrysRefused) {
+  const std::string row_head = R"({"result":[{"timeStamp":"1","from":"a","to":"b","value":"1","functionName":"","input":")";
+  const std::string row_tail = R"("}]})";
+  const std::string too_long = "explorer reply holds a text longer than any entry's";
+  const std::size_t longest = max_explorer_text_bytes;
+  const struct {
+    const char* name;
+    std::string body;
+    std::optional<std::string> failure;
+  } cases[] = {
+      {"longest input", row_head + std::string(longest, 'a') + row_tail, {}},
+      {"longest input, escapes as written", row_head + std::string(longest - 2, 'a') + "\\\"" + row_tail, {}},
+      {"input one byte longer", row_head + std::string(longest + 1, 'a') + row_tail, too_long},
+      {"escaped quote inside", row_head + "\\\"" + std::string(longest, 'a') + row_tail, too_long},
+      {"refusal text", R"({"result":")" + std::string(longest + 1, 'x') + R"("})", too_long},
+      {"a key", "{\"" + std::string(longest + 1, 'k') + "\":1}", too_long},
+      {"left open", R"({"result":")" + std::string(longest + 1, 'x'), too_long},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const ExplorerReply reply = read_explorer_reply(200, c.body, "ETH", true);
+    EXPECT_EQ(reply.failure, c.failure);
+    EXPECT_EQ(reply.rows.size(), c.failure ? 0u : 1u);
+  }
+}
+
 // What the explorer says in a refusal or a faulty body reaches the terminal as one line of printable text.
 TEST(Explorer, ControlCharactersNeverReachTheDiagnosticLine) {
   const struct {
