@@ -152,9 +152,9 @@ int main(int argc, char** argv) {
   for (int shape = 0; shape < static_cast<int>(std::size(kShapes)); ++shape) {
     if (tree && shape == 3) continue;
     const std::string number = std::to_string(shape);
-    std::vector<const char*> args = {"/proc/self/exe", "--shape", number.c_str()};
-    if (tree) args.push_back("--tree");
-    args.push_back(nullptr);
+    std::vector<const char*> args = {"/proc/self/exe"};
+    if (tree) args.push_back("--tree");  // before --shape, which runs at once
+    for (const char* arg : {"--shape", number.c_str(), static_cast<const char*>(nullptr)}) args.push_back(arg);
     const pid_t child = fork();
     if (child == 0) {
       execv(args[0], const_cast<char* const*>(args.data()));
