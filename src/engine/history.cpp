@@ -8,25 +8,14 @@
 #include <mutex>
 #include <ostream>
 
-#include <nlohmann/json.hpp>
-
 #include "net/url.h"
 
 namespace corvelle::engine {
 namespace {
 
-using nlohmann::json;
-
 bool all_digits(const std::string& text, size_t max_length) {
   return !text.empty() && text.size() <= max_length &&
          std::all_of(text.begin(), text.end(), [](unsigned char c) { return std::isdigit(c) != 0; });
-}
-
-// A text member, or nothing when the entry lacks it or holds something else.
-const std::string* text_member(const json& entry, const char* name) {
-  auto it = entry.find(name);
-  if (it == entry.end() || !it->is_string()) return nullptr;
-  return &it->get_ref<const std::string&>();
 }
 
 std::string fixed(double value, int places) {
@@ -43,6 +32,19 @@ std::string local_date(const std::string& timestamp) {
   char buf[64];
   if (std::strftime(buf, sizeof buf, "%d-%m-%Y, %H:%M", &parts) == 0) return {};
   return buf;
+}
+
+// Every control character (C0, DEL and C1 in its two-byte UTF-8 form) becomes "?": line breaks would split
+// the line, and escape sequences would drive the terminal.
+void printable(std::string& text) {
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (c < 0x20 || c == 0x7f) {
+      text[i] = '?';
+    } else if (c == 0xc2 && i + 1 < text.size() && (static_cast<unsigned char>(text[i + 1]) & 0xe0) == 0x80) {
+      text.replace(i, 2, "?");
+    }
+  }
 }
 
 std::string lower(std::string text) {
@@ -64,45 +66,9 @@ void Explorer::fetch_ether(const std::string& address, const Append& append) con
 void Explorer::fetch_token(const std::string& contract, const std::string& address, const Append& append) const {
   // Newest first, so that the 100 transfers the explorer hands out are the latest ones.
   fetch(base_url_ + "/api?module=account&action=tokentx&contractaddress=" + net::query_value(contract) +
-            "&address=" + net::query_value(address) + "&page=1&offset=100&sort=desc&apikey=" +
-            net::query_value(api_key_),
+            "&address=" + net::query_value(address) + "&page=1&offset=" + std::to_string(max_token_rows) +
+            "&sort=desc&apikey=" + net::query_value(api_key_),
         "USDT", false, append);
-}
-
-ExplorerReply read_explorer_reply(long status, std::string_view body, const std::string& label, bool ether) {
-  ExplorerReply out;
-  if (status != 200) return out;
-  json reply;
-  try {
-    reply = json::parse(body);
-  } catch (const json::exception& e) {
-    out.failure = e.what();  // quotes a little of the body, never the request
-    return out;
-  }
-  if (!reply.is_object()) {
-    out.failure = "explorer reply is not a JSON object";
-    return out;
-  }
-  auto result = reply.find("result");
-  if (result == reply.end()) return out;
-  if (!result->is_array()) {
-    // The explorer puts its refusal text (bad key, rate limit) where the list belongs.
-    std::string failure = "explorer refused the request";
-    if (result->is_string()) failure += ": " + result->get<std::string>();
-    out.failure = std::move(failure);
-    return out;
-  }
-  for (const json& entry : *result) {
-    if (!entry.is_object()) continue;
-    const std::string* timestamp = text_member(entry, "timeStamp");
-    const std::string* from = text_member(entry, "from");
-    const std::string* to = text_member(entry, "to");
-    const std::string* value = text_member(entry, "value");
-    const std::string* function_name = ether ? text_member(entry, "functionName") : nullptr;
-    if (!timestamp || !from || !to || !value || (ether && !function_name)) continue;
-    out.rows.push_back(RawHistoryRow{*timestamp, label, *from, *to, *value, ether ? *function_name : std::string()});
-  }
-  return out;
 }
 
 void Explorer::fetch(const std::string& url, const std::string& label, bool ether, const Append& append) const {
@@ -123,6 +89,8 @@ void Explorer::fetch(const std::string& url, const std::string& label, bool ethe
        pos = failure.find(api_key_, pos)) {
     failure.replace(pos, api_key_.size(), "***");
   }
+  // The text may quote the explorer: no control character of it reaches the terminal.
+  printable(failure);
   // One whole line per failure, even with several fetches failing at once.
   static std::mutex line_lock;
   std::lock_guard guard(line_lock);

@@ -188,6 +188,167 @@ TEST(Explorer, FailuresAddNoRowsAndSayErrorOnlyWhereTheyShould) {
   EXPECT_EQ(out.str().find(key), std::string::npos);
 }
 
+// The reader on its own: which rows a reply gives, and which replies fail as a whole.
+TEST(ExplorerReply, RowsAndRefusalsOfEachForm) {
+  const RawHistoryRow sent{"1700000200", "ETH", own_lower, other, "25", ""};
+  const std::string sent_row =
+      R"({"timeStamp":"1700000200","from":")" + own_lower + R"(","to":")" + other + R"(","value":"25","functionName":""})";
+  const std::string nested = "explorer reply is nested too deeply";
+  const struct {
+    const char* name;
+    std::string body;
+    std::vector<RawHistoryRow> rows;
+    std::optional<std::string> failure;
+  } cases[] = {
+      {"a row", R"({"status":"1","message":"OK","result":[)" + sent_row + "]}", {sent}, {}},
+      {"members in any order, unknown ones of any kind passed over",
+       R"({"result":[{"value":"25","hash":"0x1","nonce":7,"isError":null,"gas":1.5,"functionName":"","to":")" +
+           other + R"(","ok":true,"from":")" + own_lower + R"(","timeStamp":"1700000200"}],"status":"1"})",
+       {sent}, {}},
+      {"result before status, members beside it of any depth allowed",
+       R"({"result":[)" + sent_row + R"(],"status":"1","extra":{"a":[1,2]},"more":[[]]})", {sent}, {}},
+      {"entries that are no rows skipped",
+       R"({"result":["text",1,null,true,[],["a",2],{},{"timeStamp":5},)" + sent_row + "]}", {sent}, {}},
+      {"a member that is no text spoils its row",
+       R"({"result":[{"timeStamp":"1","from":"a","to":null,"value":"1","functionName":""},)" + sent_row + "]}",
+       {sent}, {}},
+      {"a member given twice counts with its last value",
+       R"({"result":[{"timeStamp":"1","from":"a","to":"b","value":"1","functionName":"","to":7},)"
+       R"({"timeStamp":"1","from":"a","to":"b","value":"1","functionName":"x","functionName":""}]})",
+       {{"1", "ETH", "a", "b", "1", ""}}, {}},
+      {"result given twice counts with its last value",
+       R"({"result":[)" + sent_row + R"(],"result":"Max rate limit reached"})", {},
+       "explorer refused the request: Max rate limit reached"},
+      {"a list after a refusal", R"({"result":"NOTOK","result":[)" + sent_row + "]}", {sent}, {}},
+      {"no result", R"({"status":"0","message":"NOTOK"})", {}, {}},
+      {"empty list", R"({"status":"0","message":"No transactions found","result":[]})", {}, {}},
+      {"refusal text kept as the explorer wrote it", "{\"result\":\"Invalid\\u001b[2J\\nKey\"}", {},
+       "explorer refused the request: Invalid\x1b[2J\nKey"},
+      {"refusal without text", R"({"result":{"error":"x"}})", {}, "explorer refused the request"},
+      {"not an object", R"([)" + sent_row + "]", {}, "explorer reply is not a JSON object"},
+      {"a text", R"("result")", {}, "explorer reply is not a JSON object"},
+      {"a container in a row", R"({"result":[)" + sent_row + R"(,{"timeStamp":"1","log":{}}]})", {}, nested},
+      {"a row member that is a list", R"({"result":[{"from":[]},)" + sent_row + "]}", {}, nested},
+      {"lists in the list", R"({"result":[[[]]]})", {}, nested},
+      {"nested beside the list", R"({"result":[],"status":{"a":{"b":{}}}})", {}, nested},
+      {"nested lists as the whole reply", std::string(100000, '[') + std::string(100000, ']'), {}, nested},
+      {"nested before a fault further on", R"({"result":[[[1]]],)", {}, nested},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const ExplorerReply reply = read_explorer_reply(200, c.body, "ETH", true);
+    EXPECT_EQ(reply.rows, c.rows);
+    EXPECT_EQ(reply.failure, c.failure);
+  }
+  // A body that is not JSON fails with the reader's own words, whatever it holds before the fault.
+  for (const std::string& body : {R"({"result":[)" + sent_row + ",", std::string(R"({"result":[{"a":1}])"), std::string()}) {
+    const ExplorerReply reply = read_explorer_reply(200, body, "ETH", true);
+    EXPECT_TRUE(reply.rows.empty()) << body;
+    ASSERT_TRUE(reply.failure) << body;
+    EXPECT_NE(reply.failure->find("parse error"), std::string::npos) << *reply.failure;
+  }
+}
+
+// A reply keeps no more rows than the explorer hands out for its request, the first ones (the newest:
+// both requests ask newest first), and the rest of the reply is still read to its end.
+TEST(ExplorerReply, RowsBeyondTheExplorersAllowancePassedOver) {
+  auto reply_of = [](std::size_t rows, const char* tail) {
+    std::string body = R"({"status":"1","result":[)";
+    for (std::size_t i = 0; i < rows; ++i) {
+      if (i > 0) body += ',';
+      // Rows that are no rows do not count.
+      body += R"({},"x",{"timeStamp":")" + std::to_string(2000000000 - i) +
+              R"(","from":"a","to":"b","value":"1","functionName":""})";
+    }
+    return body + "]" + tail;
+  };
+  for (const bool ether : {true, false}) {
+    SCOPED_TRACE(ether ? "ether" : "token");
+    const std::size_t allowance = ether ? max_ether_rows : max_token_rows;
+    const ExplorerReply reply = read_explorer_reply(200, reply_of(allowance + 500, "}"), "L", ether);
+    EXPECT_FALSE(reply.failure);
+    ASSERT_EQ(reply.rows.size(), allowance);
+    EXPECT_EQ(reply.rows.front().timestamp, "2000000000");
+    EXPECT_EQ(reply.rows.back().timestamp, std::to_string(2000000000 - allowance + 1));
+
+    // A fault past the rows kept still makes the reply unreadable.
+    const ExplorerReply cut = read_explorer_reply(200, reply_of(allowance + 500, ""), "L", ether);
+    EXPECT_TRUE(cut.rows.empty());
+    EXPECT_TRUE(cut.failure);
+  }
+  // A reply of nothing but empty rows, as long as the explorer's reply may be, gives none.
+  std::string empties = R"({"result":[{})";
+  for (std::size_t i = 0; i < (1u << 20); ++i) empties += ",{}";
+  const ExplorerReply none = read_explorer_reply(200, empties + "]}", "ETH", true);
+  EXPECT_TRUE(none.rows.empty());
+  EXPECT_FALSE(none.failure);
+}
+
+// Texts as long as an entry's input data may be are read; a longer one refuses the reply before it is parsed,
+// wherever it stands, closed or not, escapes counted as written.
+TEST(ExplorerReply, TextsLongerThanAnyEntrysRefused) {
+  const std::string row_head = R"({"result":[{"timeStamp":"1","from":"a","to":"b","value":"1","functionName":"","input":")";
+  const std::string row_tail = R"("}]})";
+  const std::string too_long = "explorer reply holds a text longer than any entry's";
+  const std::size_t longest = max_explorer_text_bytes;
+  const struct {
+    const char* name;
+    std::string body;
+    std::optional<std::string> failure;
+  } cases[] = {
+      {"longest input", row_head + std::string(longest, 'a') + row_tail, {}},
+      {"longest input, escapes as written", row_head + std::string(longest - 2, 'a') + "\\\"" + row_tail, {}},
+      {"input one byte longer", row_head + std::string(longest + 1, 'a') + row_tail, too_long},
+      {"escaped quote inside", row_head + "\\\"" + std::string(longest, 'a') + row_tail, too_long},
+      {"refusal text", R"({"result":")" + std::string(longest + 1, 'x') + R"("})", too_long},
+      {"a key", "{\"" + std::string(longest + 1, 'k') + "\":1}", too_long},
+      {"left open", R"({"result":")" + std::string(longest + 1, 'x'), too_long},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const ExplorerReply reply = read_explorer_reply(200, c.body, "ETH", true);
+    EXPECT_EQ(reply.failure, c.failure);
+    EXPECT_EQ(reply.rows.size(), c.failure ? 0u : 1u);
+  }
+}
+
+// What the explorer says in a refusal or a faulty body reaches the terminal as one line of printable text.
+TEST(Explorer, ControlCharactersNeverReachTheDiagnosticLine) {
+  const struct {
+    const char* name;
+    std::string body;
+    std::string line;  // empty: only checked to be printable
+  } cases[] = {
+      {"escape sequences and line breaks",
+       "{\"status\":\"0\",\"result\":\"Invalid\\u001b[2J\\r\\nAPI\\tKey\\u0000\\u007f\"}",
+       "Error: explorer refused the request: Invalid?[2J??API?Key??\n"},
+      {"C1 controls", "{\"result\":\"a\\u009b31mb\\u0085c\\u00a0d\"}",
+       "Error: explorer refused the request: a?31mb?c\u00a0d\n"},
+      {"raw bytes quoted by the parser", std::string("{\"result\":[\x7f\x1b]}"), ""},
+      {"raw C1 bytes quoted by the parser", std::string("\xc2\x9b" "31m"), ""},
+  };
+  for (const auto& c : cases) {
+    for (const bool ether : {true, false}) {
+      SCOPED_TRACE(std::string(c.name) + (ether ? " (ether)" : " (token)"));
+      const auto f = fetch({200, c.body}, ether);
+      EXPECT_TRUE(f.rows.empty());
+      if (!c.line.empty()) {
+        EXPECT_EQ(f.diagnostics, c.line);
+      }
+      ASSERT_TRUE(f.diagnostics.starts_with("Error: ")) << f.diagnostics;
+      ASSERT_TRUE(f.diagnostics.ends_with("\n"));
+      const std::string text = f.diagnostics.substr(0, f.diagnostics.size() - 1);
+      for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto b = static_cast<unsigned char>(text[i]);
+        EXPECT_FALSE(b < 0x20 || b == 0x7f) << "byte " << int(b) << " at " << i << ": " << text;
+        if (b == 0xc2 && i + 1 < text.size()) {
+          EXPECT_FALSE((static_cast<unsigned char>(text[i + 1]) & 0xe0) == 0x80) << "C1 at " << i << ": " << text;
+        }
+      }
+    }
+  }
+}
+
 TEST(FormatHistory, DirectionFormatsOrderAndSkippedRows) {
   const std::vector<RawHistoryRow> rows = {
       {"1700000000", "ETH", own_lower, other, "250000000000000000", ""},        // sent quarter ether
