@@ -13,6 +13,12 @@ void wipe(std::string& text) {
   text.clear();
 }
 
+bool secrets_equal(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  return CryptoPP::VerifyBufsEqual(reinterpret_cast<const CryptoPP::byte*>(a.data()),
+                                   reinterpret_cast<const CryptoPP::byte*>(b.data()), a.size());
+}
+
 }  // namespace corvelle::crypto
 
 namespace corvelle::crypto {

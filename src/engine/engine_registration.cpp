@@ -90,7 +90,7 @@ nlohmann::ordered_json Engine::get_log_user_tokens() const {
   throw std::runtime_error("the signed-in user's profile has no \"tokens\"");
 }
 
-void Engine::set_log_user_new_password(const std::string& new_password) {
+void Engine::set_log_user_new_password(const crypto::SecretText& new_password) {
   auto profile = signed_in_profile();
   UserMap changed;
   changed.put(*username_login, {new_password, profile_text(profile, "mnemonic"), profile_text(profile, "private_key"),
