@@ -119,6 +119,8 @@ Fernet::Fernet(std::string_view key) {
   if (raw.size() != 32) throw InvalidKey();
   signing_key_.Assign(raw.data(), 16);
   encryption_key_.Assign(raw.data() + 16, 16);
+  // Decoding leaves the key's bytes in the stack frames it used (measured: two whole copies beneath this one).
+  wipe_stack();
 }
 
 std::string Fernet::encrypt(std::string_view plaintext) const {

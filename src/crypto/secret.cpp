@@ -1,7 +1,5 @@
 #include "crypto/secret.h"
 
-#include <string.h>
-
 #include <cryptopp/misc.h>
 
 namespace corvelle::crypto {
@@ -25,7 +23,9 @@ namespace corvelle::crypto {
 
 [[gnu::noinline]] void wipe_stack() {
   unsigned char area[256 * 1024];
-  explicit_bzero(area, sizeof area);
+  // Inline stores, no call into the C library: the first call of a library function through the lazy binding
+  // stub saves the vector registers on the stack beneath, and they may hold what the caller just copied.
+  CryptoPP::SecureWipeBuffer(area, sizeof area);
   asm volatile("" : : "r"(area) : "memory");
 }
 

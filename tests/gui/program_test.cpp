@@ -288,7 +288,8 @@ TEST(Program, TheStartPasswordLeavesTheEnvironmentAtStartUp) {
   EXPECT_NE(environ_block.find("DISPLAY=" + x.name()), std::string::npos) << "read the program's environment";
   EXPECT_EQ(environ_block.find(password), std::string::npos);
 
-  // The user clicks the sign-in screen's help link (its middle, in window coordinates).
+  // The user clicks the sign-in screen's help link (its middle, in window coordinates). A click that comes
+  // before the screen is drawn is lost, so the user clicks again until the opener has written its record.
   const std::string window = std::to_string(*w);
   const std::vector<std::string> click = {"xdotool", "mousemove", "--window", window, "375", "660", "click", "1"};
   std::vector<char*> args;
@@ -296,13 +297,15 @@ TEST(Program, TheStartPasswordLeavesTheEnvironmentAtStartUp) {
   args.push_back(nullptr);
   const std::string display = "DISPLAY=" + x.name();
   char* click_env[] = {const_cast<char*>(display.c_str()), nullptr};
-  pid_t clicker = 0;
-  ASSERT_EQ(posix_spawnp(&clicker, "xdotool", nullptr, nullptr, args.data(), click_env), 0);
-  EXPECT_EQ(wait_exit(clicker, kHangGuardMs), 0);
-  // The opener runs as a process of its own; only a hung run waits this long.
   const auto deadline = Clock::now() + std::chrono::milliseconds(kHangGuardMs);
   while (!std::filesystem::exists(record) && Clock::now() < deadline) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));  // another process writes it
+    pid_t clicker = 0;
+    ASSERT_EQ(posix_spawnp(&clicker, "xdotool", nullptr, nullptr, args.data(), click_env), 0);
+    EXPECT_EQ(wait_exit(clicker, kHangGuardMs), 0);
+    // The opener runs as a process of its own (another process writes the record).
+    for (int i = 0; i < 100 && !std::filesystem::exists(record); ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
   }
   ASSERT_TRUE(std::filesystem::exists(record)) << "the opener did not run; " << read_text(r.err);
   const std::string child_env = read_text(record);

@@ -96,11 +96,12 @@ int copies_in_memory(const Masked& secret) {
 
 // What the child process made, each masked.
 struct Made {
-  Masked key_tail{"private key"};      // alice's private key, past its first 24 characters
-  Masked phrase_tail{"recovery phrase"};  // alice's phrase, past its first 20 characters
-  Masked password{"typed password"};   // alice's password (32 letters and digits), to be typed
-  Masked restored{"typed phrase"};     // a phrase of a wallet stored nowhere, to be typed on the restore screen
-  Masked store_key{"store key bytes"};  // the 32 bytes of the store's key
+  Masked key_tail{"private key", {}};            // alice's private key, past its first 24 characters
+  Masked phrase_tail{"recovery phrase", {}};     // alice's phrase, past its first 20 characters
+  Masked password{"typed password", {}};         // alice's password (32 letters and digits), to be typed
+  Masked restored{"typed phrase", {}};           // a phrase of a wallet stored nowhere, to be typed to restore it
+  Masked store_key{"store key bytes", {}};       // the 32 bytes of the store's key
+  Masked store_key_text{"store key text", {}};   // the key file's text
 };
 
 // Registers a fresh wallet for "alice" in `dir` from a child process, so that this process has never
@@ -132,7 +133,7 @@ Made register_elsewhere(const Services& services, const std::filesystem::path& d
       const std::string other_phrase = eth::create_account().mnemonic;
       const std::string store_key = *crypto::decode_base64_lenient(engine::read_file(dir / engine::key_file_path));
       for (std::string_view text : {key, phrase, std::string_view(password), std::string_view(other_phrase),
-                                    std::string_view(store_key)}) {
+                                    std::string_view(store_key), std::string_view(engine::read_file(dir / engine::key_file_path))}) {
         const auto masked = Masked::mask(text);
         const std::uint32_t size = static_cast<std::uint32_t>(masked.size());
         if (::write(pipe_fds[1], &size, sizeof size) != sizeof size) throw std::runtime_error("write");
@@ -145,7 +146,7 @@ Made register_elsewhere(const Services& services, const std::filesystem::path& d
   }
   ::close(pipe_fds[1]);
   Made made;
-  for (Masked* s : {&made.key_tail, &made.phrase_tail, &made.password, &made.restored, &made.store_key}) {
+  for (Masked* s : {&made.key_tail, &made.phrase_tail, &made.password, &made.restored, &made.store_key, &made.store_key_text}) {
     std::uint32_t size = 0;
     if (::read(pipe_fds[0], &size, sizeof size) != sizeof size) throw std::runtime_error("no secret came");
     s->bytes.resize(size);
@@ -178,7 +179,8 @@ void type_keys(Gui& gui, const std::vector<tk::Entry>& entries, const Masked& te
 }
 
 // The store's key is read when an engine starts. Its text is decoded into wiped storage and its two halves
-// are kept apart: no copy of its bytes outlives the engine.
+// are kept apart: once the engine has started, neither the text nor the 32 bytes in one piece are left
+// anywhere (the heap, the stack), and no copy of its bytes outlives the engine.
 TEST(SecretMemory, NoCopyOfTheStoreKeyOutlivesTheEngine) {
 #if defined(__SANITIZE_ADDRESS__)
   GTEST_SKIP() << "not under AddressSanitizer";
@@ -187,11 +189,17 @@ TEST(SecretMemory, NoCopyOfTheStoreKeyOutlivesTheEngine) {
   ScopedCwd cwd(data.path());
   Services services;
   const Made made = register_elsewhere(services, data.path());
-  // The second half of the key lies past the allocator's bookkeeping in any freed copy of all 32 bytes.
+  const Masked text = made.store_key_text.tail(16, "the store key's text");
+  // Bytes 8 to 23 lie across the two halves; the second half lies past the allocator's bookkeeping in any
+  // freed copy of all 32 bytes.
+  const Masked across{"the store key's middle", std::vector<std::uint8_t>(made.store_key.bytes.begin() + 8,
+                                                                            made.store_key.bytes.begin() + 24)};
   const Masked second_half = made.store_key.tail(16, "the store key's second half");
-  ASSERT_EQ(copies_in_memory(second_half), 0) << "before the engine";
+  for (const Masked* s : {&text, &across, &second_half}) ASSERT_EQ(copies_in_memory(*s), 0) << s->name;
   {
     engine::Engine engine(services.settings(), data.path());
+    EXPECT_EQ(copies_in_memory(text), 0) << text.name << " once the engine has started";
+    EXPECT_EQ(copies_in_memory(across), 0) << across.name << " once the engine has started";
     ASSERT_TRUE(engine.load_user_data().find("alice"));
     EXPECT_GE(copies_in_memory(second_half), 1) << "the engine keeps the key while it lives";
   }
@@ -224,24 +232,41 @@ TEST(SecretMemory, NoCopyOfTheKeyOrPhraseOutlivesASignedInSession) {
   gui.settle();
   for (const auto& s : secrets) ASSERT_EQ(copies_in_memory(s), 0) << s.name << " before the sign-in";
 
-  // A wallet restored for "bob" from a phrase typed word by word: once it is saved, the phrase is gone.
+  // A wallet restored for "bob" from a phrase typed word by word. The cells hold a word each, never the
+  // phrase: once the phrase is refused, or saved, no copy of it is left.
   engine.set_username("bob");
   engine.set_password("Bob-s password 1");
   app.show_frame("Window8");
   auto& restore = dynamic_cast<screens::Window8&>(*app.frame("Window8"));
-  type_keys(gui, restore.entries, made.restored);
+  // First with a letter too many at the end (no English word ends in "q"): the phrase is refused.
+  Masked refused = made.restored;
+  refused.bytes.push_back('q' ^ Masked::kMask);
+  type_keys(gui, restore.entries, refused);
+  gui.click(restore.button_1);
+  ASSERT_TRUE(restore.image_19) << "the phrase was not refused";
+  EXPECT_EQ(copies_in_memory(restored), 0) << restored.name << " after it was refused";
+  restore.entries.back().erase(0, "end");
+  std::size_t last_word = made.restored.bytes.size();
+  while (made.restored.at(last_word - 1) != ' ') --last_word;
+  type_keys(gui, {restore.entries.back()}, made.restored.tail(last_word, "its last word"));
   gui.click(restore.button_1);
   gui.drain();
   ASSERT_TRUE(engine.load_user_data().find("bob")) << "the restored wallet was not saved";
   gui.settle();
   EXPECT_EQ(copies_in_memory(restored), 0) << restored.name << " after the restore";
 
-  // Sign-in through the sign-in screen, which reads every profile of the store.
+  // Sign-in through the sign-in screen, which reads every profile of the store. A user name that has no
+  // profile first: the attempt fails, and the entry's own text is the only copy of the password left.
   app.show_frame("Window");
   auto& sign_in = dynamic_cast<screens::Window&>(*app.frame("Window"));
-  sign_in.entry_1.set("alice");
+  sign_in.entry_1.set("carol");
   type_keys(gui, {sign_in.entry_2}, made.password);
-  EXPECT_GE(copies_in_memory(password), 1) << "the sign-in screen shows the typed password";
+  EXPECT_EQ(copies_in_memory(password), 1) << "the typed password, in its entry";
+  gui.click(sign_in.button_4);
+  EXPECT_EQ(copies_in_memory(password), 1) << password.name << " after a sign-in that read it";
+  gui.run_until([&] { return !app.entry_under_way(); }, 120000);
+  ASSERT_EQ(sign_in.error_text.text(), "Password or login is wrong!");
+  sign_in.entry_1.set("alice");
   gui.click(sign_in.button_4);
   // The entry reads on a worker, then builds the signed-in screens one per pass of the event loop.
   ASSERT_TRUE(gui.run_until([&] { return app.frame("MainWindowSet2") != nullptr; }, 120000))
