@@ -178,17 +178,28 @@ void type_keys(Gui& gui, const std::vector<tk::Entry>& entries, const Masked& te
   gui.settle();
 }
 
+// A store in a fresh folder (the working directory) holding alice's wallet, made by another process.
+class SecretMemory : public ::testing::Test {
+ protected:
+  void SetUp() override {
+#if defined(__SANITIZE_ADDRESS__)
+    // The sanitizer's shadow spans terabytes of address space and its quarantine keeps freed blocks
+    // apart: the scan would take for ever and would not see the process as it runs.
+    GTEST_SKIP() << "not under AddressSanitizer";
+#endif
+    made = register_elsewhere(services, data.path());
+  }
+
+  TempDir data;
+  ScopedCwd cwd{data.path()};
+  Services services;
+  Made made;
+};
+
 // The store's key is read when an engine starts. Its text is decoded into wiped storage and its two halves
 // are kept apart: once the engine has started, neither the text nor the 32 bytes in one piece are left
 // anywhere (the heap, the stack), and no copy of its bytes outlives the engine.
-TEST(SecretMemory, NoCopyOfTheStoreKeyOutlivesTheEngine) {
-#if defined(__SANITIZE_ADDRESS__)
-  GTEST_SKIP() << "not under AddressSanitizer";
-#endif
-  TempDir data;
-  ScopedCwd cwd(data.path());
-  Services services;
-  const Made made = register_elsewhere(services, data.path());
+TEST_F(SecretMemory, NoCopyOfTheStoreKeyOutlivesTheEngine) {
   const Masked text = made.store_key_text.tail(16, "the store key's text");
   // Bytes 8 to 23 lie across the two halves; the second half lies past the allocator's bookkeeping in any
   // freed copy of all 32 bytes.
@@ -206,16 +217,7 @@ TEST(SecretMemory, NoCopyOfTheStoreKeyOutlivesTheEngine) {
   EXPECT_EQ(copies_in_memory(second_half), 0) << "after the engine";
 }
 
-TEST(SecretMemory, NoCopyOfTheKeyOrPhraseOutlivesASignedInSession) {
-#if defined(__SANITIZE_ADDRESS__)
-  // The sanitizer's shadow spans terabytes of address space and its quarantine keeps freed blocks
-  // apart: the scan would take for ever and would not see the process as it runs.
-  GTEST_SKIP() << "not under AddressSanitizer";
-#endif
-  TempDir data;
-  ScopedCwd cwd(data.path());
-  Services services;
-  const Made made = register_elsewhere(services, data.path());
+TEST_F(SecretMemory, NoCopyOfTheKeyOrPhraseOutlivesASignedInSession) {
   const std::vector<Masked> secrets = {made.key_tail, made.phrase_tail};
   const Masked password = made.password.tail(16, made.password.name);
   const Masked restored = made.restored.tail(20, made.restored.name);
