@@ -6,10 +6,12 @@
 #include <chrono>
 #include <cstdlib>
 #include <iostream>
+#include <optional>
 #include <stdexcept>
 #include <utility>
 
 #include "app/main_application.h"
+#include "app/start_password.h"
 #include "app/timings.h"
 #include "engine/engine.h"
 #include "engine/settings.h"
@@ -29,15 +31,15 @@ corvelle::app::Timings timings_from_environment() {
 // Screenshots and scripted runs may start on another screen: CORVELLE_START_SCREEN=<key>. A signed-in screen
 // needs the signed-in screens built first, for the user CORVELLE_START_USER names; that user's password must
 // come with it (CORVELLE_START_PASSWORD), exactly as the sign-in screen would ask for it.
-void show_start_screen(corvelle::app::MainApplication& app, corvelle::engine::Engine& engine) {
+void show_start_screen(corvelle::app::MainApplication& app, corvelle::engine::Engine& engine,
+                       const std::optional<corvelle::crypto::SecretText>& password) {
   const char* key = std::getenv("CORVELLE_START_SCREEN");
   if (!key || !*key) return;
   const char* user = std::getenv("CORVELLE_START_USER");
   if (user && *user) {
-    const char* password = std::getenv("CORVELLE_START_PASSWORD");
     const auto profiles = engine.load_user_data();
     const auto profile = profiles.find(user);
-    if (!password || !profile || profile->password != password) {
+    if (!password || !profile || profile->password != *password) {
       throw std::runtime_error("CORVELLE_START_USER needs that user's password in CORVELLE_START_PASSWORD");
     }
     engine.set_log_username(user);
@@ -56,6 +58,8 @@ int main() {
   // Pictures are large blocks (decoded pixels, Tk's copies of them): with a fixed threshold every such block
   // comes from the kernel and goes back to it when freed, instead of staying in the heap once freed.
   mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+  // First of all, while the program is one thread and has started nothing: no child may inherit it.
+  std::optional<corvelle::crypto::SecretText> start_password = corvelle::app::take_start_password();
   try {
     // An installed program needs its artwork beside it; only test builds may draw from the checkout.
     corvelle::screens::check_artwork();
@@ -77,7 +81,8 @@ int main() {
 #endif
     corvelle::app::MainApplication app(interp, &engine, timings_from_environment(),
                                        corvelle::screens::program_screens());
-    show_start_screen(app, engine);
+    show_start_screen(app, engine, start_password);
+    start_password.reset();
     app.run();
     // A transfer under way when the window closed may finish (it is journaled before it is sent, so one cut
     // short is settled at the next press); no worker may outlive the engine it uses. One still held by the

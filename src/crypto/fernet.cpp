@@ -45,10 +45,13 @@ std::string tag_of(const CryptoPP::SecByteBlock& signing_key, std::string_view s
 
 }  // namespace
 
-std::optional<std::string> decode_base64_lenient(std::string_view text) {
-  // Mirrors binascii.a2b_base64 (non-strict): gather the data digits, note where a group's padding
-  // completes it, then hand a canonical URL-safe text to the decoder.
-  std::string digits;
+namespace {
+
+// Mirrors binascii.a2b_base64 (non-strict): gathers the data digits of `text` into `digits` as canonical
+// URL-safe Base64, stopping where a group's padding completes it; false for a text that does not end on a
+// whole group. `digits` comes in empty and is grown at most once, to the text's length.
+template <class Digits>
+bool gather_digits(std::string_view text, Digits& digits) {
   digits.reserve(text.size());
   int group_pos = 0;  // digits seen in the current group of four
   int pads = 0;       // "=" seen since the last digit
@@ -67,14 +70,33 @@ std::optional<std::string> decode_base64_lenient(std::string_view text) {
     digits.push_back(v == 62 ? '-' : v == 63 ? '_' : static_cast<char>(c));
     group_pos = (group_pos + 1) % 4;
   }
-  if (!completed && group_pos != 0) return std::nullopt;
+  return completed || group_pos == 0;
+}
+
+// Decodes canonical digits into `out`, which is sized once for the longest possible answer and then cut to
+// the decoded length: no growing leaves part of the bytes behind in a freed buffer.
+template <class Bytes>
+void decode_digits(std::string_view digits, Bytes& out) {
+  out.resize(digits.size() / 4 * 3 + 3);
+  auto* sink = new CryptoPP::ArraySink(reinterpret_cast<CryptoPP::byte*>(out.data()), out.size());
+  CryptoPP::StringSource source(bytes_of(digits), digits.size(), true, new CryptoPP::Base64URLDecoder(sink));
+  out.resize(static_cast<std::size_t>(sink->TotalPutLength()));
+}
+
+}  // namespace
+
+std::optional<std::string> decode_base64_lenient(std::string_view text) {
+  std::string digits;
+  if (!gather_digits(text, digits)) return std::nullopt;
   std::string out;
-  CryptoPP::StringSource source(digits, true, new CryptoPP::Base64URLDecoder(new CryptoPP::StringSink(out)));
+  decode_digits(digits, out);
   return out;
 }
 
 std::string encode_base64url(std::string_view bytes) {
   std::string out;
+  // Room for the whole text first: a key's text grows in no buffer that is freed along the way.
+  out.reserve((bytes.size() + 2) / 3 * 4);
   CryptoPP::StringSource source(bytes_of(bytes), bytes.size(), true,
                                 new CryptoPP::Base64URLEncoder(new CryptoPP::StringSink(out)));
   // Crypto++ leaves the URL-safe form unpadded; the Fernet format keeps the padding.
@@ -89,14 +111,16 @@ std::string Fernet::generate_key() {
 }
 
 Fernet::Fernet(std::string_view key) {
-  auto raw = decode_base64_lenient(key);
-  if (!raw || raw->size() != 32) {
-    if (raw) CryptoPP::SecureWipeBuffer(reinterpret_cast<CryptoPP::byte*>(raw->data()), raw->size());
-    throw InvalidKey();
-  }
-  signing_key_.Assign(bytes_of(*raw), 16);
-  encryption_key_.Assign(bytes_of(*raw) + 16, 16);
-  CryptoPP::SecureWipeBuffer(reinterpret_cast<CryptoPP::byte*>(raw->data()), raw->size());
+  // The key's digits and its 32 bytes live in wiped storage only; the halves are kept apart from here on.
+  SecretString digits;
+  CryptoPP::SecByteBlock raw;
+  if (!gather_digits(key, digits)) throw InvalidKey();
+  decode_digits(digits, raw);
+  if (raw.size() != 32) throw InvalidKey();
+  signing_key_.Assign(raw.data(), 16);
+  encryption_key_.Assign(raw.data() + 16, 16);
+  // Decoding leaves the key's bytes in the stack frames it used (measured: two whole copies beneath this one).
+  wipe_stack();
 }
 
 std::string Fernet::encrypt(std::string_view plaintext) const {

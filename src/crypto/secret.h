@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <string_view>
 
 namespace corvelle::crypto {
 
@@ -13,6 +14,10 @@ namespace corvelle::crypto {
 void wipe(std::span<std::uint8_t> bytes);
 // Overwrites the characters of a text holding a secret, then empties it.
 void wipe(std::string& text);
+// Whether two secret texts are equal, in a time that depends on their length only, never on where they
+// first differ (a password check must not tell a guesser how much of a guess was right). Texts of
+// different lengths are unequal at once: a length is no secret worth the cost of hiding it.
+bool secrets_equal(std::string_view a, std::string_view b);
 // Overwrites the 256 KiB of stack beneath its caller. A worker thread (or a thread whose stack the C library
 // keeps for the next thread) holds whatever the frames of its last jobs left there; jobs that decrypt the user
 // store leave pieces of its plaintext, the wallets' keys among them, after every wiped text is gone. Workers

@@ -71,10 +71,12 @@ class SecretText {
     text_.clear();
   }
 
-  friend bool operator==(const SecretText& a, const SecretText& b) { return a.view() == b.view(); }
-  friend bool operator==(const SecretText& a, std::string_view b) { return a.view() == b; }
-  friend bool operator==(const SecretText& a, const std::string& b) { return a.view() == b; }
-  friend bool operator==(const SecretText& a, const char* b) { return a.view() == b; }
+  // In constant time (secrets_equal): whatever a secret is compared with, the time taken tells nothing
+  // of how much of it matched.
+  friend bool operator==(const SecretText& a, const SecretText& b) { return secrets_equal(a.view(), b.view()); }
+  friend bool operator==(const SecretText& a, std::string_view b) { return secrets_equal(a.view(), b); }
+  friend bool operator==(const SecretText& a, const std::string& b) { return secrets_equal(a.view(), b); }
+  friend bool operator==(const SecretText& a, const char* b) { return secrets_equal(a.view(), b); }
 
  private:
   // Beyond the short-string buffer of every standard library in use, so the text lives on the heap.

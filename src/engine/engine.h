@@ -174,7 +174,7 @@ class Engine {
   // is written. A failed read or save leaves the file as it was. Given `as_read`, the profile the change
   // was judged against, a stored profile that differs from it now is left as it is (SaveRefused
   // profile_changed): another copy changed it meanwhile. Safe to call from a worker thread.
-  void set_log_user_new_password(const std::string& new_password,
+  void set_log_user_new_password(const crypto::SecretText& new_password,
                                  const std::optional<StoreJson>& as_read = std::nullopt);
 
   // ---- Ethereum account (engine_account.cpp) ---------------------------------------------------
@@ -186,7 +186,7 @@ class Engine {
   // phrase, key and address become the pending wallet together and the answer is true; a phrase
   // that is not a valid BIP-39 phrase of one of the nine word lists as typed (compared in NFKD form, see
   // crypto::is_valid_mnemonic) answers false and changes nothing. The pending phrase is the text as given.
-  bool get_account_eth(const std::string& words);
+  bool get_account_eth(std::string_view words);
   // The words of a phrase, split at every run of Unicode white space (ends ignored).
   static std::vector<crypto::SecretText> split_mnemonic(std::string_view mnemonic);
   // True for 40 hex digits with or without "0x", in one case or in exact EIP-55 mixed case.

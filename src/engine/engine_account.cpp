@@ -18,7 +18,7 @@ void Engine::create_eth() {
   crypto::wipe(account.keys.private_key);
 }
 
-bool Engine::get_account_eth(const std::string& words) {
+bool Engine::get_account_eth(std::string_view words) {
   eth::AccountKeys keys;
   try {
     keys = eth::account_from_mnemonic(words);
@@ -27,7 +27,7 @@ bool Engine::get_account_eth(const std::string& words) {
     // key and address.
     return false;
   }
-  set_pending_wallet(words, keys.private_key, std::move(keys.address));
+  set_pending_wallet(crypto::SecretText(words), keys.private_key, std::move(keys.address));
   crypto::wipe(keys.private_key);
   return true;
 }

@@ -116,7 +116,7 @@ nlohmann::ordered_json Engine::get_log_user_tokens() const {
 
 StoreJson Engine::get_log_user_profile() const { return signed_in_profile(); }
 
-void Engine::set_log_user_new_password(const std::string& new_password, const std::optional<StoreJson>& as_read) {
+void Engine::set_log_user_new_password(const crypto::SecretText& new_password, const std::optional<StoreJson>& as_read) {
   const std::string user = signed_in_user();
   change_store([&](StoreJson& profiles) {
     const StoreJson* profile = complete_profile(profiles, user);

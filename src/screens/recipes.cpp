@@ -127,14 +127,14 @@ void show_normal_frame(Screen& s, const tk::CanvasImage& frame, const std::strin
 void make_placeholder(Screen& s, const tk::Entry& entry, std::string placeholder, bool mask_typing) {
   entry.insert(0, placeholder);
   s.bind(entry, "<FocusIn>", [entry, placeholder, mask_typing](const tk::Event&) {
-    if (entry.get() == placeholder) {
+    if (entry.get_secret() == placeholder) {
       entry.erase(0, "end");
       entry.configure({{"-fg", "white"}});
       if (mask_typing) entry.configure({{"-show", "*"}});
     }
   });
   s.bind(entry, "<FocusOut>", [entry, placeholder, mask_typing](const tk::Event&) {
-    if (entry.get().empty()) {
+    if (entry.get_secret().empty()) {
       entry.insert(0, placeholder);
       entry.configure({{"-fg", "gray"}});
       if (mask_typing) entry.configure({{"-show", ""}});

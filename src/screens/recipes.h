@@ -122,7 +122,8 @@ void show_normal_frame(Screen& s, const tk::CanvasImage& frame, const std::strin
 // Placeholder entry: inserts the placeholder now and binds <FocusIn> (the placeholder goes, text turns white)
 // and <FocusOut> (an empty entry gets the placeholder again, grey). The check looks at the text alone.
 // With mask_typing, a password field whose placeholder reads plainly: focus-in also masks ("*") what is typed
-// next, and focus-out unmasks the placeholder it puts back.
+// next, and focus-out unmasks the placeholder it puts back. The field may hold a password: it is read as a
+// secret.
 void make_placeholder(Screen& s, const tk::Entry& entry, std::string placeholder, bool mask_typing = false);
 
 // Eye button of a password entry: masked shows masked_icon, plain shows plain_icon. Some screens load the

@@ -90,6 +90,28 @@ std::string Obj::str() const {
   return out;
 }
 
+crypto::SecretText Obj::secret_text() const {
+  int len = 0;
+  char* bytes = Tcl_GetStringFromObj(obj_, &len);
+  const std::string_view raw(bytes, static_cast<std::size_t>(len));
+  crypto::SecretText out;
+  if (plain_ascii(raw)) {
+    out = crypto::SecretText(raw);
+  } else {
+    // Tcl's form of UTF-8 turns into the standard one in place of the buffer: a character never takes more
+    // than twice its bytes there (a lone byte of Tcl's form stands for a Latin-1 character), and the
+    // converter wants room to spare at the end.
+    crypto::SecretString& buffer = out.buffer();
+    buffer.resize(2 * raw.size() + 16);
+    int wrote = 0;
+    Tcl_UtfToExternal(nullptr, utf8_encoding(), bytes, len, TCL_ENCODING_START | TCL_ENCODING_END, nullptr,
+                      buffer.data(), static_cast<int>(buffer.size()), nullptr, &wrote, nullptr);
+    buffer.resize(static_cast<std::size_t>(wrote));
+  }
+  if (!Tcl_IsShared(obj_)) crypto::wipe(std::span(reinterpret_cast<std::uint8_t*>(bytes), raw.size()));
+  return out;
+}
+
 long long Obj::to_int() const {
   Tcl_WideInt v = 0;
   if (Tcl_GetWideIntFromObj(nullptr, obj_, &v) != TCL_OK) {

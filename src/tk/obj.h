@@ -5,6 +5,8 @@
 #include <string_view>
 #include <vector>
 
+#include "crypto/secret_text.h"
+
 typedef struct Tcl_Obj Tcl_Obj;
 
 namespace corvelle::tk {
@@ -32,6 +34,9 @@ class Obj {
 
   // UTF-8 text of the value.
   std::string str() const;
+  // The same for a value that is a secret: its bytes go straight into wiped storage, and when this handle
+  // is the value's only holder the value's own bytes are overwritten too, so that Tcl frees no copy.
+  crypto::SecretText secret_text() const;
   // Conversions that throw std::runtime_error naming the value when it does not have that form.
   long long to_int() const;
   double to_double() const;

@@ -1,5 +1,7 @@
 #include "tk/widget.h"
 
+#include <tcl.h>
+
 #include "tk/photo.h"
 
 namespace corvelle::tk {
@@ -89,6 +91,14 @@ Entry Entry::create(const Widget& parent, const Options& options) {
 }
 
 std::string Entry::get() const { return call("get").str(); }
+
+crypto::SecretText Entry::get_secret() const {
+  const Obj text = call("get");
+  // The interpreter's result holds the answer too; once it lets go, the answer is this handle's alone and is
+  // wiped as it is read.
+  Tcl_ResetResult(interp().raw());
+  return text.secret_text();
+}
 
 void Entry::set(std::string_view text) const {
   call("delete", 0, "end");

@@ -100,6 +100,9 @@ class Entry : public Widget {
   using Widget::Widget;
   static Entry create(const Widget& parent, const Options& options = {});
   std::string get() const;
+  // The text of a field that holds a secret (a password, a word of a recovery phrase): copied once from Tcl
+  // into wiped storage, and Tcl's own copy made for the answer is overwritten before Tcl frees it.
+  crypto::SecretText get_secret() const;
   // Replaces the whole text.
   void set(std::string_view text) const;
   void insert(const Obj& index, std::string_view text) const;

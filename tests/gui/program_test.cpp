@@ -9,9 +9,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <optional>
+#include <thread>
 
 #include "app/open_url.h"
 #include "support/paths.h"
@@ -115,11 +117,22 @@ struct Started {
   std::filesystem::path err;
 };
 
-// Starts the program with the given settings file, on the given display, in a fresh data folder.
+// Starts the program with the given settings file, on the given display, in a fresh data folder. `more_env`
+// adds variables ("NAME=value") or replaces those of the same name.
 Started start(const TempDir& dir, const std::string& display, const std::filesystem::path& settings,
-              std::string program = std::string(CORVELLE_BINARY_DIR) + "/src/corvelle") {
+              std::string program = std::string(CORVELLE_BINARY_DIR) + "/src/corvelle",
+              const std::vector<std::string>& more_env = {}) {
   std::vector<std::string> env = {"DISPLAY=" + display, "CORVELLE_SETTINGS=" + settings.string(),
                                   "HOME=" + dir.path().string(), "PATH=/usr/bin:/bin"};
+  for (const std::string& added : more_env) {
+    const std::string name = added.substr(0, added.find('=') + 1);
+    auto same = std::find_if(env.begin(), env.end(), [&](const std::string& e) { return e.starts_with(name); });
+    if (same != env.end()) {
+      *same = added;
+    } else {
+      env.push_back(added);
+    }
+  }
   std::vector<char*> envp;
   for (auto& e : env) envp.push_back(e.data());
   envp.push_back(nullptr);
@@ -204,42 +217,104 @@ TEST(Program, WithoutItsArtworkBesideItTheProgramStopsWithStatusOneAndNoWindow) 
   EXPECT_FALSE(std::filesystem::exists(dir / "encryption_key.key")) << "the artwork is checked before the key file";
 }
 
-TEST(Program, ClosingTheWindowEndsWithStatusZero) {
-  OwnDisplay x;
-  TempDir dir;
-  write(dir / "settings.json", settings_json());
-  Started r = start(dir, x.name(), dir / "settings.json");
+// The program's window once it is mapped (the first top-level window titled "Corvelle"), or none.
+std::optional<Window> program_window(OwnDisplay& x) {
   auto deadline = Clock::now() + std::chrono::milliseconds(kHangGuardMs);
   std::optional<Window> w;
-  std::string title;
   while ((w = x.next_mapped(deadline))) {
     char* name = nullptr;
+    std::string title;
     if (XFetchName(x.dpy(), *w, &name) && name) {
       title = name;
       XFree(name);
     }
     if (title == "Corvelle") break;
   }
+  return w;
+}
+
+// What a window manager sends when the user closes the window from its title bar.
+void close_from_title_bar(OwnDisplay& x, Window w) {
+  XEvent e{};
+  e.xclient.type = ClientMessage;
+  e.xclient.window = w;
+  e.xclient.message_type = XInternAtom(x.dpy(), "WM_PROTOCOLS", False);
+  e.xclient.format = 32;
+  e.xclient.data.l[0] = static_cast<long>(XInternAtom(x.dpy(), "WM_DELETE_WINDOW", False));
+  e.xclient.data.l[1] = CurrentTime;
+  XSendEvent(x.dpy(), w, False, NoEventMask, &e);
+  XFlush(x.dpy());
+}
+
+TEST(Program, ClosingTheWindowEndsWithStatusZero) {
+  OwnDisplay x;
+  TempDir dir;
+  write(dir / "settings.json", settings_json());
+  Started r = start(dir, x.name(), dir / "settings.json");
+  const std::optional<Window> w = program_window(x);
   ASSERT_TRUE(w) << "no window was mapped; " << read_text(r.err);
-  EXPECT_EQ(title, "Corvelle");
   XWindowAttributes attrs;
   XGetWindowAttributes(x.dpy(), *w, &attrs);
   EXPECT_EQ(attrs.width, 1080);
   EXPECT_EQ(attrs.height, 720);
 
-  // What a window manager sends when the user closes the window from its title bar.
-  XEvent e{};
-  e.xclient.type = ClientMessage;
-  e.xclient.window = *w;
-  e.xclient.message_type = XInternAtom(x.dpy(), "WM_PROTOCOLS", False);
-  e.xclient.format = 32;
-  e.xclient.data.l[0] = static_cast<long>(XInternAtom(x.dpy(), "WM_DELETE_WINDOW", False));
-  e.xclient.data.l[1] = CurrentTime;
-  XSendEvent(x.dpy(), *w, False, NoEventMask, &e);
-  XFlush(x.dpy());
+  close_from_title_bar(x, *w);
   EXPECT_EQ(wait_exit(r.pid, kHangGuardMs), 0) << read_text(r.err);
   // The engine was set up in the working directory before the window showed.
   EXPECT_TRUE(std::filesystem::exists(dir / "encryption_key.key"));
+}
+
+// A scripted start-up's password (CORVELLE_START_PASSWORD) is taken out of the environment as the program
+// starts: the browser it opens for the help page does not inherit it, and the environment block the program
+// was started with (what /proc shows to anyone who may look) no longer holds it.
+TEST(Program, TheStartPasswordLeavesTheEnvironmentAtStartUp) {
+  OwnDisplay x;
+  TempDir dir;
+  write(dir / "settings.json", settings_json());
+  const auto bin = dir / "bin";
+  std::filesystem::create_directory(bin);
+  const auto record = dir / "opener-env";
+  // The stand-in browser writes the environment it was given.
+  write(bin / "xdg-open", "#!/bin/sh\nenv > '" + record.string() + ".tmp'\nmv '" + record.string() + ".tmp' '" +
+                              record.string() + "'\n");
+  std::filesystem::permissions(bin / "xdg-open", std::filesystem::perms::owner_all);
+  const std::string password = "Start-Password-5e8c1d";
+  Started r = start(dir, x.name(), dir / "settings.json", std::string(CORVELLE_BINARY_DIR) + "/src/corvelle",
+                    {"CORVELLE_START_PASSWORD=" + password, "PATH=" + bin.string() + ":/usr/bin:/bin"});
+  const std::optional<Window> w = program_window(x);
+  ASSERT_TRUE(w) << "no window was mapped; " << read_text(r.err);
+
+  const std::string environ_block = read_text("/proc/" + std::to_string(r.pid) + "/environ");
+  EXPECT_NE(environ_block.find("DISPLAY=" + x.name()), std::string::npos) << "read the program's environment";
+  EXPECT_EQ(environ_block.find(password), std::string::npos);
+
+  // The user clicks the sign-in screen's help link (its middle, in window coordinates). A click that comes
+  // before the screen is drawn is lost, so the user clicks again until the opener has written its record.
+  const std::string window = std::to_string(*w);
+  const std::vector<std::string> click = {"xdotool", "mousemove", "--window", window, "375", "660", "click", "1"};
+  std::vector<char*> args;
+  for (const std::string& a : click) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+  const std::string display = "DISPLAY=" + x.name();
+  char* click_env[] = {const_cast<char*>(display.c_str()), nullptr};
+  const auto deadline = Clock::now() + std::chrono::milliseconds(kHangGuardMs);
+  while (!std::filesystem::exists(record) && Clock::now() < deadline) {
+    pid_t clicker = 0;
+    ASSERT_EQ(posix_spawnp(&clicker, "xdotool", nullptr, nullptr, args.data(), click_env), 0);
+    EXPECT_EQ(wait_exit(clicker, kHangGuardMs), 0);
+    // The opener runs as a process of its own (another process writes the record).
+    for (int i = 0; i < 100 && !std::filesystem::exists(record); ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+  }
+  ASSERT_TRUE(std::filesystem::exists(record)) << "the opener did not run; " << read_text(r.err);
+  const std::string child_env = read_text(record);
+  EXPECT_NE(child_env.find("CORVELLE_SETTINGS="), std::string::npos) << "the opener ran with the program's environment";
+  EXPECT_EQ(child_env.find("CORVELLE_START_PASSWORD"), std::string::npos);
+  EXPECT_EQ(child_env.find(password), std::string::npos);
+
+  close_from_title_bar(x, *w);
+  EXPECT_EQ(wait_exit(r.pid, kHangGuardMs), 0) << read_text(r.err);
 }
 
 TEST(Program, TheHelpPageOpenerGetsTheAddressAsOneArgument) {

@@ -78,6 +78,9 @@ TEST(TkLayer, HostileTextsSurviveEveryRoundTripUnchanged) {
     SCOPED_TRACE(text);
     entry.set(text);
     EXPECT_EQ(entry.get(), text);
+    // A secret's read wipes Tcl's copy of the answer, never the entry's own text.
+    EXPECT_EQ(entry.get_secret().view(), text);
+    EXPECT_EQ(entry.get(), text);
     item.set_text(text);
     EXPECT_EQ(item.text(), text);
     label.configure({{"-text", text}});

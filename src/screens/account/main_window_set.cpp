@@ -87,16 +87,16 @@ MainWindowSet::MainWindowSet(const tk::Widget& parent, app::MainApplication& con
 }
 
 void MainWindowSet::check_entries() {
-  const bool filled = !entry_1.get().empty() && !entry_2.get().empty() && !entry_3.get().empty();
+  const bool filled = !entry_1.get_secret().empty() && !entry_2.get_secret().empty() && !entry_3.get_secret().empty();
   set_action_state(*this, button_7, kAction, filled);
 }
 
 void MainWindowSet::change_password() {
   // The change is judged against the profile read here; a second press waits for the first one's answer.
   if (save_.under_way()) return;
-  const std::string old_password = entry_1.get();
-  const std::string new_password = entry_2.get();
-  const std::string repeated = entry_3.get();
+  const crypto::SecretText old_password = entry_1.get_secret();
+  const crypto::SecretText new_password = entry_2.get_secret();
+  const crypto::SecretText repeated = entry_3.get_secret();
   // The button may still be enabled from before a change that left an entry empty.
   if (old_password.empty() || new_password.empty() || repeated.empty()) {
     check_entries();

@@ -52,7 +52,7 @@ MainWindowSet1::MainWindowSet1(const tk::Widget& parent, app::MainApplication& c
 void MainWindowSet1::show_password() { toggle_masking(*this, entry_1, button_7, kEye); }
 
 void MainWindowSet1::compare_passwords() {
-  const std::string typed = entry_1.get();
+  const crypto::SecretText typed = entry_1.get_secret();
   if (typed == engine().get_log_user_password()) {
     // The eye keeps its icon here; only leaving by the side bar or tab 1 puts the masked one back.
     clear_form();

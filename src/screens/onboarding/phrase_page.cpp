@@ -15,10 +15,10 @@ FormField word_cell(Screen& s, const WordCellSpec& cell) {
   return f;
 }
 
-std::vector<std::string> entry_texts(const std::vector<tk::Entry>& entries) {
-  std::vector<std::string> texts;
+std::vector<crypto::SecretText> entry_texts(const std::vector<tk::Entry>& entries) {
+  std::vector<crypto::SecretText> texts;
   texts.reserve(entries.size());
-  for (const auto& e : entries) texts.push_back(e.get());
+  for (const auto& e : entries) texts.push_back(e.get_secret());
   return texts;
 }
 

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "crypto/secret_text.h"
 #include "screens/recipes.h"
 
 namespace corvelle::screens {
@@ -25,7 +26,7 @@ struct WordCellSpec {
 // Draws the cell; the result holds the box item and the entry.
 FormField word_cell(Screen& s, const WordCellSpec& cell);
 
-// The texts of the entries, in order.
-std::vector<std::string> entry_texts(const std::vector<tk::Entry>& entries);
+// The texts of the entries, in order: words of a recovery phrase, kept as secrets.
+std::vector<crypto::SecretText> entry_texts(const std::vector<tk::Entry>& entries);
 
 }  // namespace corvelle::screens

@@ -88,7 +88,7 @@ void Window::login() {
   // A second click while an entry is under way does nothing.
   if (controller().entry_under_way()) return;
   const std::string username = entry_1.get();
-  const std::string password = entry_2.get();
+  const crypto::SecretText password = entry_2.get_secret();
   engine::Engine& e = engine();
   // The store first: one the key cannot open ends the attempt here, whatever the node would say.
   const engine::UserMap users = e.load_user_data();

@@ -42,7 +42,7 @@ Window12::Window12(const tk::Widget& parent, app::MainApplication& controller)
 }
 
 bool Window12::check_entries() {
-  const std::vector<std::string> texts = entry_texts(entries);
+  const std::vector<crypto::SecretText> texts = entry_texts(entries);
   const std::vector<crypto::SecretText> words =
       engine().split_mnemonic(engine().get_mnemonic().value_or(crypto::SecretText()).view());
   const tk::Photo& right_mark = load_images("image_12.png");

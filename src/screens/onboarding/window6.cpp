@@ -1,6 +1,9 @@
 #include "screens/onboarding/window6.h"
 
-#include <unicode/unistr.h>
+#include <unicode/ustring.h>
+
+#include <utility>
+#include <vector>
 
 #include "app/main_application.h"
 #include "engine/engine.h"
@@ -41,9 +44,17 @@ MeterLook meter_look(PasswordRating rating) {
   return {"You can do better", "#FF9316", "#242424", "", "#FF9316"};
 }
 
-PasswordRating rate(const std::string& utf8) {
-  const icu::UnicodeString text = icu::UnicodeString::fromUTF8(utf8);
-  return rate_password(std::u16string_view(text.getBuffer(), static_cast<std::size_t>(text.length())));
+PasswordRating rate(const crypto::SecretText& password) {
+  // The UTF-16 form is a copy of the password as well: it lives in wiped storage (a vector, which keeps no
+  // characters inside the object the way a short string would). Malformed bytes count as U+FFFD.
+  const std::string_view utf8 = password.view();
+  std::vector<char16_t, crypto::WipingAllocator<char16_t>> units(utf8.size() + 1);
+  int32_t length = 0;
+  UErrorCode status = U_ZERO_ERROR;
+  u_strFromUTF8WithSub(units.data(), static_cast<int32_t>(units.size()), &length, utf8.data(),
+                       static_cast<int32_t>(utf8.size()), 0xFFFD, nullptr, &status);
+  if (U_FAILURE(status)) length = 0;
+  return rate_password(std::u16string_view(units.data(), static_cast<std::size_t>(length)));
 }
 
 }  // namespace
@@ -75,9 +86,9 @@ void Window6::place_buttons(bool low) {
   button_4.place(kNextX, y, kStepButtonWidth, kStepButtonHeight);
 }
 
-void Window6::check_password_strength() { show_rating(entry_1.get()); }
+void Window6::check_password_strength() { show_rating(entry_1.get_secret()); }
 
-PasswordRating Window6::show_rating(const std::string& password) {
+PasswordRating Window6::show_rating(const crypto::SecretText& password) {
   const PasswordRating rating = rate(password);
   place_buttons(rating != PasswordRating::empty);
   const MeterLook look = meter_look(rating);
@@ -89,7 +100,7 @@ PasswordRating Window6::show_rating(const std::string& password) {
 }
 
 void Window6::get_entry() {
-  const std::string password = entry_1.get();
+  crypto::SecretText password = entry_1.get_secret();
   // The meter is judged afresh: a text that changed without a key release cannot pass on an old rating.
   const PasswordRating rating = show_rating(password);
   if (rating == PasswordRating::empty || rating == PasswordRating::weak) {
@@ -98,7 +109,7 @@ void Window6::get_entry() {
     text.configure({{"-text", kRefused}, {"-fill", colour::kError}});
     return;
   }
-  engine().set_password(password);
+  engine().set_password(std::move(password));
   mask(*this, entry_1, button_2, kEye);
   controller().show_frame("Window6_2");
   text.set_text("");

@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "crypto/secret_text.h"
 #include "screens/onboarding/password_rating.h"
 #include "screens/screen.h"
 #include "tk/widget.h"
@@ -34,7 +35,7 @@ class Window6 : public Screen {
   // Back and Next sit 14 px lower while the meter shows something.
   void place_buttons(bool low);
   // Rates the text and shows the rating on the meter.
-  PasswordRating show_rating(const std::string& password);
+  PasswordRating show_rating(const crypto::SecretText& password);
 };
 
 }  // namespace corvelle::screens

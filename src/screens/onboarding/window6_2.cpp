@@ -36,7 +36,7 @@ Window6_2::Window6_2(const tk::Widget& parent, app::MainApplication& controller)
 void Window6_2::show_password() { toggle_masking(*this, entry_1, button_2, kEye); }
 
 void Window6_2::check_passwords() {
-  const std::string confirmation = entry_1.get();
+  const crypto::SecretText confirmation = entry_1.get_secret();
   const std::optional<crypto::SecretText> password = engine().get_password();
   if (password && *password == confirmation) {
     mask(*this, entry_1, button_2, kEye);

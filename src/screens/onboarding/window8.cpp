@@ -16,16 +16,21 @@ namespace {
 // The numbers' left edges; the two-digit ones stand a little further left.
 constexpr double kNumberX[12] = {163, 362, 562, 762, 162, 362, 562, 762, 162, 358, 560, 759};
 
-bool all_filled(const std::vector<std::string>& texts) {
-  return std::none_of(texts.begin(), texts.end(), [](const std::string& t) { return t.empty(); });
+bool all_filled(const std::vector<crypto::SecretText>& texts) {
+  return std::none_of(texts.begin(), texts.end(), [](const crypto::SecretText& t) { return t.empty(); });
 }
 
-// One blank between neighbours, whatever the cells hold.
-std::string join_words(const std::vector<std::string>& texts) {
-  std::string phrase;
+// One blank between neighbours, whatever the cells hold. The phrase's storage is sized once for all of it, so
+// no growing leaves a part of the phrase behind in a freed buffer.
+crypto::SecretText join_words(const std::vector<crypto::SecretText>& texts) {
+  std::size_t size = texts.empty() ? 0 : texts.size() - 1;
+  for (const auto& t : texts) size += t.size();
+  crypto::SecretText phrase;
+  crypto::SecretString& out = phrase.buffer();
+  out.reserve(size);
   for (std::size_t i = 0; i < texts.size(); ++i) {
-    if (i > 0) phrase += ' ';
-    phrase += texts[i];
+    if (i > 0) out += ' ';
+    out += texts[i].view();
   }
   return phrase;
 }
@@ -64,12 +69,12 @@ void Window8::check_entries() {
 void Window8::recover() {
   // The pending wallet is the one being saved until the save answers.
   if (save_.under_way()) return;
-  const std::vector<std::string> texts = entry_texts(entries);
+  const std::vector<crypto::SecretText> texts = entry_texts(entries);
   // The cells may have changed since the last check (a paste): judge them again.
   check_entries();
   if (!all_filled(texts)) return;
   error_text.set_text("");
-  if (!engine().get_account_eth(join_words(texts))) {
+  if (!engine().get_account_eth(join_words(texts).view())) {
     if (image_19) image_19->remove();
     image_19 = canvas_image(*this, "image_19.png", 540, 517);
     return;
