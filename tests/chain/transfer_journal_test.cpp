@@ -110,7 +110,7 @@ class TransferJournalTest : public ::testing::Test {
   const uint256 tenth = uint256("100000000000000000");
 };
 
-// 1. A transfer mined while its reply and the look-up of its hash were lost is found by the next press of the
+// A transfer mined while its reply and the look-up of its hash were lost is found by the next press of the
 // same intent, whatever came between: a log-out and a new sign-in, or a restart of the program.
 TEST_F(TransferJournalTest, ALostTransferIsFoundAfterALogOutOrARestart) {
   const FeeEstimate quote = wallet->estimate_transfer(tenth_eth);
@@ -141,7 +141,7 @@ TEST_F(TransferJournalTest, ALostTransferIsFoundAfterALogOutOrARestart) {
   }
 }
 
-// 2. Refused before anything is signed: a press of an entry that has ended (also once a new one is open), and a
+// Refused before anything is signed: a press of an entry that has ended (also once a new one is open), and a
 // sender that is not the entry's.
 TEST_F(TransferJournalTest, AnEndedEntryOrAnotherSenderSignsNothing) {
   const FeeEstimate quote = wallet->estimate_transfer(tenth_eth);
@@ -164,7 +164,7 @@ TEST_F(TransferJournalTest, AnEndedEntryOrAnotherSenderSignsNothing) {
   EXPECT_EQ(received(), 0);
 }
 
-// 3. A changed form replaces a transfer of unknown outcome at its nonce; the node refuses the replacement
+// A changed form replaces a transfer of unknown outcome at its nonce; the node refuses the replacement
 // because the first one is there. Once the first one is found mined, the changed form is told that the earlier
 // transfer went, and is not signed at the next nonce by that press.
 TEST_F(TransferJournalTest, AnUnderpricedReplacementThenTheEarlierFoundMinedSignsNothingMore) {
@@ -173,9 +173,11 @@ TEST_F(TransferJournalTest, AnUnderpricedReplacementThenTheEarlierFoundMinedSign
 
   // The node cannot see the first transfer yet (its look-ups answer null, its count lags behind it).
   const TransferIntent changed{receiver.address, "0.2", ""};
-  fault({{"match", "eth_sendRawTransaction"},
-         {"rpc_error", {{"eth_sendRawTransaction", {{"code", -32000}, {"message", "replacement transaction underpriced"}}}}}});
-  fault({{"match", "eth_getTransactionByHash"}, {"rpc_result", {{"eth_getTransactionByHash", nullptr}}}, {"count_lag", 1}});
+  const json underpriced = {{"code", -32000}, {"message", "replacement transaction underpriced"}};
+  fault({{"match", "eth_sendRawTransaction"}, {"rpc_error", {{"eth_sendRawTransaction", underpriced}}}});
+  fault({{"match", "eth_getTransactionByHash"},
+         {"rpc_result", {{"eth_getTransactionByHash", nullptr}}},
+         {"count_lag", 1}});
   const int sends_before = sends();
   const TransferResult refused = press(changed, quote);
   EXPECT_EQ(refused.status, Status::unknown);
@@ -192,7 +194,7 @@ TEST_F(TransferJournalTest, AnUnderpricedReplacementThenTheEarlierFoundMinedSign
   EXPECT_EQ(received(), tenth);
 }
 
-// 4. Lagging reads. A count behind our mined transfer does not hide it; a lost reply read back through a
+// Lagging reads. A count behind our mined transfer does not hide it; a lost reply read back through a
 // lagging count is sent. Look-ups that answer null while the nonce moved past: "may have been sent", nothing
 // signed by that press, and the next press is a new transfer.
 TEST_F(TransferJournalTest, LaggingReadsNeverHideOrRepeatATransfer) {
@@ -244,7 +246,7 @@ TEST_F(TransferJournalTest, LaggingReadsNeverHideOrRepeatATransfer) {
   EXPECT_EQ(received() - received_before, tenth);
 }
 
-// 5. Presses in flight at once take different nonces and both land; a press after acknowledged transfers takes
+// Presses in flight at once take different nonces and both land; a press after acknowledged transfers takes
 // the next nonce even while the node's count lags behind them (never their nonce again).
 TEST_F(TransferJournalTest, PressesAtOnceTakeTheirOwnNoncesAndNeverReplaceASentOne) {
   const TransferIntent token{receiver.address, "2", usdt_contract};
@@ -283,7 +285,7 @@ TEST_F(TransferJournalTest, PressesAtOnceTakeTheirOwnNoncesAndNeverReplaceASentO
   EXPECT_EQ(received(), tenth * 2);
 }
 
-// 6. A changed form after an unknown outcome whose transfer went is told of the earlier intent; a new press then
+// A changed form after an unknown outcome whose transfer went is told of the earlier intent; a new press then
 // sends the changed form: two transfers, each once.
 TEST_F(TransferJournalTest, AChangedFormIsToldOfTheEarlierTransferThenSentOnce) {
   const FeeEstimate quote = wallet->estimate_transfer(tenth_eth);
@@ -305,7 +307,7 @@ TEST_F(TransferJournalTest, AChangedFormIsToldOfTheEarlierTransferThenSentOnce) 
   EXPECT_EQ(received(), tenth * 3);
 }
 
-// 7. Bytes that never reached the node are replaced with the new quote's (lower) gas price, never sent again
+// Bytes that never reached the node are replaced with the new quote's (lower) gas price, never sent again
 // at the old one; a final refusal at that nonce is not_sent, and the next press does not send those bytes again.
 TEST_F(TransferJournalTest, AReplacementPaysTheNewQuoteAndARefusalIsNotRepeated) {
   const FeeEstimate real = wallet->estimate_transfer(tenth_eth);
@@ -334,7 +336,7 @@ TEST_F(TransferJournalTest, AReplacementPaysTheNewQuoteAndARefusalIsNotRepeated)
   EXPECT_EQ(received(), tenth);
 }
 
-// 9. A node that answers 12 decimals for USDC (6 in the token table): no estimate, no transfer, a balance not
+// A node that answers 12 decimals for USDC (6 in the token table): no estimate, no transfer, a balance not
 // read; nothing signed, and the lie is not kept once the node answers right.
 TEST_F(TransferJournalTest, LyingDecimalsSignNothing) {
   const TransferIntent usdc{receiver.address, "1", usdc_contract};
