@@ -169,6 +169,11 @@ TransferResult Engine::transfer(const TransferIntent& pressed, const FeeEstimate
 
   TransferJournal::Hold hold = journal_->hold();
   std::vector<JournalEntry> entries = hold.entries_of(from);
+  // Every nonce in the journal is ours: one that settling takes out of it was used (mined, or taken while our
+  // hashes are unknown). A lagging count must never put a new transfer there, where the node refuses it and
+  // the next press would report the refused one as maybe sent.
+  uint256 journal_floor = 0;
+  for (const JournalEntry& e : entries) journal_floor = std::max(journal_floor, e.nonce + 1);
   Reading reading = read_node(w3, from, entries, true);
   Settled settled = apply(entries, reading, intent);
   if (settled.undecided) {
@@ -197,8 +202,7 @@ TransferResult Engine::transfer(const TransferIntent& pressed, const FeeEstimate
   if (held != entries.end()) {
     nonce = held->nonce;
   } else {
-    nonce = std::max(reading.pending, reading.mined_after);
-    for (const JournalEntry& e : entries) nonce = std::max(nonce, e.nonce + 1);
+    nonce = std::max({reading.pending, reading.mined_after, journal_floor});
   }
   tx.nonce = nonce;
   tx.gas = quote.gas;

@@ -74,11 +74,15 @@ json Devnet::log(const std::string& session, const std::string& service) {
   return control("GET", path)["requests"];
 }
 
-SignedInEngine::SignedInEngine(const engine::Settings& settings, const Devnet::Account& account) {
-  engine_ = std::make_unique<engine::Engine>(settings, dir_.path());
+void store_alice(engine::Engine& engine, const Devnet::Account& account) {
   engine::UserMap users;
   users.put("alice", engine::UserRecord{"correct horse", account.mnemonic, account.private_key, account.address});
-  engine_->save_user_data(users);
+  engine.save_user_data(users);
+}
+
+SignedInEngine::SignedInEngine(const engine::Settings& settings, const Devnet::Account& account) {
+  engine_ = std::make_unique<engine::Engine>(settings, dir_.path());
+  store_alice(*engine_, account);
   engine_->set_log_username("alice");
 }
 

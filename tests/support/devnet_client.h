@@ -60,6 +60,9 @@ class Devnet {
   net::HttpClient http_;
 };
 
+// Stores `account` as user "alice" (password "correct horse") in the engine's user store.
+void store_alice(engine::Engine& engine, const Devnet::Account& account);
+
 // An engine in a fresh folder whose user store holds `account` as user "alice", signed in.
 class SignedInEngine {
  public:
