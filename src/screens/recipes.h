@@ -62,7 +62,8 @@ tk::CanvasText canvas_text(Screen& s, double x, double y, std::string_view text,
 tk::CanvasText message_line(Screen& s, double x, double y);
 
 // Image button. `beneath` is the colour under the button (highlight and active background): the panel on cards
-// and panels, the page colour on the page background. `state` and `bg` are for buttons whose Part gives them.
+// and panels, the page colour on the page background. `state` and `bg` are for the few buttons that start
+// disabled or draw on a background of their own.
 struct ButtonLook {
   std::string beneath = colour::kPanel;
   std::optional<std::string> state;

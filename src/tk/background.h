@@ -3,7 +3,7 @@
 // and then done(outcome) on the event-loop thread, as an ordinary event of Tcl's loop, unless the owner was
 // released meanwhile (a screen destroyed by a log-out never sees its late answers).
 //
-//   tk::in_background<FeeEstimate>(owner, [&engine, to, amount] { return engine.send_eth_etimated_gas(to, amount); },
+//   tk::in_background<FeeEstimate>(owner, [wallet, intent] { return wallet->estimate_transfer(intent); },
 //                                  [this](tk::Outcome<FeeEstimate>& r) { if (r.ok()) show(r.value()); });
 //
 // Rules:
@@ -13,7 +13,8 @@
 // - A failure thrown by work() is kept in the outcome; a failure thrown by done() goes to the background-error
 //   report, never into Tcl.
 // - Workers are shared by the whole program and start on demand; a job that waits on the network holds one
-//   worker, never the window.
+//   worker, never the window. At the program's end stop_background_work() starts nothing more and waits for the
+//   jobs under way, before what they use is torn down.
 #include <chrono>
 #include <cstddef>
 #include <exception>

@@ -95,7 +95,8 @@ shot ether_sent
 
 # ---- USDT: the token tab, the selector moved up one to Tether, 8.2 to the recipient
 click 871 86; wait_folder frame4
-click 712 211; sleep 0.3; xdotool key Up Return; sleep 0.3
+click 712 211; wait_for peek list-open || fail "the token list did not open"
+xdotool key Up Return
 wait_text 100.0
 click 665 290; type_text 8.2
 click 665 390; type_text "$recipient"

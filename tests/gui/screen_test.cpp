@@ -7,7 +7,7 @@
 #include "gui/harness.h"
 #include "screens/chrome.h"
 #include "screens/recipes.h"
-#include "screens/wallet_entry.h"
+#include "screens/wallet_opening.h"
 
 namespace corvelle::test {
 namespace {

@@ -10,7 +10,7 @@
 #include "app/open_url.h"
 #include "engine/engine.h"
 #include "screens/recipes.h"
-#include "screens/wallet_entry.h"
+#include "screens/wallet_opening.h"
 #include "tk/background.h"
 
 namespace corvelle::screens {

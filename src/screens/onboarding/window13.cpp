@@ -5,7 +5,7 @@
 #include "app/main_application.h"
 #include "engine/engine.h"
 #include "screens/recipes.h"
-#include "screens/wallet_entry.h"
+#include "screens/wallet_opening.h"
 
 namespace corvelle::screens {
 

@@ -1,11 +1,8 @@
 #pragma once
-// What the Ether and the token transfer forms share: the recipient field that shows an accepted address in
-// shortened form, the amount rule, the fee cache, the fee text and the message line.
-//
-// A form is judged from what its entries hold now, on every change of either entry (typing, pasting, a middle
-// click, a change the program makes) and again when Send is pressed. Send is enabled only while the form holds
-// a valid recipient, an amount above zero that the balance covers and a fee estimate made for exactly that
-// recipient, amount and token. Estimates and transfers run off the event loop (transfer_flow.h).
+// The pieces the Ether and the token transfer forms draw and judge alike: the recipient field that shows an
+// accepted address in shortened form, the amount rule, the fee text, the message line, the Send button and the
+// first steps of judging a form. What a form does with a judged form (quotes, estimates, presses of Send and
+// their outcomes) is the transfer flow's (transfer_flow.h).
 #include <cstdint>
 #include <functional>
 #include <optional>

@@ -7,6 +7,7 @@
 #   tclsh peek.tcl button-state X Y    the state of the button placed at (X, Y) on the screen on top
 #   tclsh peek.tcl folder              the artwork folder (below assets/) the screen on top draws from
 #   tclsh peek.tcl entries             the text of every entry on the screen on top's canvas, one a line
+#   tclsh peek.tcl list-open           succeeds (exit 0) while a combobox's drop-down list is on screen
 #
 # Exit status 1 when the program cannot be reached.
 package require Tk
@@ -51,6 +52,12 @@ set helpers {
         foreach w [winfo children [::peek_top_canvas]] { if {[winfo class $w] eq "Entry"} { lappend out [$w get] } }
         return $out
     }
+    proc ::peek_list_open {} {
+        foreach c [winfo children [::peek_top_canvas]] {
+            if {[winfo class $c] eq "TCombobox" && [winfo exists $c.popdown] && [winfo ismapped $c.popdown]} { return 1 }
+        }
+        return 0
+    }
     proc ::peek_button_at {page x y} {
         foreach w [winfo children $page] {
             foreach c [concat $w [winfo children $w]] {
@@ -69,6 +76,7 @@ switch -- [lindex $argv 0] {
     all-texts { foreach t [remote {::peek_canvas_texts .}] { puts $t } }
     folder { puts [remote ::peek_folder] }
     entries { foreach t [remote ::peek_entries] { puts $t } }
+    list-open { if {![remote ::peek_list_open]} { exit 3 } }
     button-state {
         lassign [lrange $argv 1 2] x y
         set b [remote [list ::peek_button_at [remote ::peek_top] $x $y]]

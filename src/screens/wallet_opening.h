@@ -1,5 +1,7 @@
 #pragma once
-// The wallet entry, started by the sign-in screen and by the wallet-created page. The click that starts it
+// Opening the wallet from a screen: the steps of a wallet entry as the screens take them (the engine's side, the
+// one wave of reads, is engine/wallet_entry.h). Started by the sign-in screen and by the wallet-created page. The
+// click that starts it
 // reads, on a worker and in one wave of requests, everything the signed-in screens show
 // (Engine::read_wallet_entry); the answers come back on the event loop, where the screen that started the
 // entry judges them and, when all is well, has the shell build the signed-in screens from them. The window

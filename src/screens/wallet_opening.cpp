@@ -1,4 +1,4 @@
-#include "screens/wallet_entry.h"
+#include "screens/wallet_opening.h"
 
 #include "app/main_application.h"
 #include "screens/recipes.h"
