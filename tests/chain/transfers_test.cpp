@@ -194,6 +194,7 @@ TEST_F(Transfers, RefusedFormsSendNothing) {
       {"recipient too short", receiver.address.substr(0, 41), "1"},
       {"recipient with a wrong checksum", "0x" + receiver.address.substr(2, 39) +
                                               (receiver.address.back() == 'a' ? "A" : "a"), "1"},
+      {"the zero address", "0x" + std::string(40, '0'), "1"},
   };
   const FeeEstimate eth_quote = engine().send_eth_etimated_gas(receiver.address, "1");
   const FeeEstimate token_quote = engine().send_erc20_estimated_gas(receiver.address, "1", usdt);
@@ -209,6 +210,9 @@ TEST_F(Transfers, RefusedFormsSendNothing) {
       EXPECT_THROW(engine().send_eth(r.to, r.amount, eth_quote), std::invalid_argument);
     }
   }
+  // A token sent to its own contract is lost: refused like any invalid recipient (Ether may go there).
+  EXPECT_FALSE(engine().send_erc20_estimated_gas(usdt, "1", usdt).ok);
+  EXPECT_THROW(engine().send_erc20(usdt, "1", usdt, token_quote), std::invalid_argument);
   // Ether takes 18 decimals, not 19.
   EXPECT_THROW(engine().send_eth(receiver.address, "0.0000000000000000001", eth_quote), std::invalid_argument);
   // More than the wallet holds: the node refuses the estimate.

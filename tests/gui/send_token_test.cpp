@@ -301,3 +301,39 @@ TEST_F(TokenForm, RefreshReadsTheChosenTokenUnderACooldown) {
 
 }  // namespace
 }  // namespace corvelle::test
+
+namespace corvelle::test {
+namespace {
+
+// Recipients that would burn what they are sent are no recipients: the zero address on both forms, and the
+// chosen token's own contract on the token form (another token's contract is an address like any other).
+TEST_F(TokenForm, RecipientsThatBurnTheFundsAreInvalid) {
+  wallet.token_balances[kUsdt] = token("100", 6);
+  MainWindowSend1& w = open_form();
+  const std::string zero = "0x" + std::string(40, '0');
+  const struct {
+    const char* token;
+    std::string typed;
+    bool accepted;
+  } cases[] = {
+      {"USDC (USDC)", zero, false},
+      {"USDC (USDC)", kUsdc, false},
+      {"USDC (USDC)", eth::to_checksum(std::string_view(kUsdc)), false},
+      {"Tether (USDT)", kUsdt, false},
+      {"Tether (USDT)", kUsdc, true},
+      {"USDC (USDC)", kAlice, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.token) + " to " + c.typed);
+    choose(w, c.token);
+    type(w.entry_1, "1");
+    type(w.entry_2, c.typed);
+    gui.drain();
+    EXPECT_EQ(send_enabled(w), c.accepted);
+    if (!c.accepted) EXPECT_EQ(message(w), "Invalid Address");
+  }
+  EXPECT_EQ(wallet.estimated.size(), 2u) << "no estimate for a burning recipient";
+}
+
+}  // namespace
+}  // namespace corvelle::test
