@@ -23,7 +23,7 @@ struct TransferIntent {
   std::string amount;    // exact decimal text in whole units ("8.2")
   std::string contract;  // token contract; "" for Ether
   std::uint64_t entry = 0;
-  std::string from;
+  std::string from{};
 
   // The same transfer: sender, recipient, asset and amount (the entry it was pressed in does not matter).
   bool same_transfer(const TransferIntent& other) const;
