@@ -10,6 +10,14 @@
 // - settled ms: from the first key to Send enabled (or 5 s: the form never enabled Send);
 // - a last row: the longest gap with no input at all, the machine's own noise (other processes' load).
 //
+// Then a press of Send on the filled Ether form, click to sent page, plainly and with an entry of unknown
+// outcome in the sender's journal (a press whose eth_sendRawTransaction met a node outage and never reached
+// the node, then the node back), which the press settles before it signs:
+// - longest stall: as above, from the click until every answer is in;
+// - request rounds: node requests the press made (its worker makes them one after another; a batch is one);
+// - press ms: click to every answer in (median of the row), and that divided by the latency (waves: the rounds
+//   waited for).
+//
 // Needs a running devnet (tools/devnet/start build/testenv/devnet) and an X display (DISPLAY; an Xvfb will do).
 // Usage: transfer_form_gui_devnet_bench [latency ms = 200] [fills per row = 3]
 #include <algorithm>
@@ -155,6 +163,34 @@ double idle_stall(tk::Interp& interp, Heartbeat& beat) {
   return beat.stop();
 }
 
+struct PressFigures {
+  double stall_ms = 0, press_ms = 0;
+  int rounds = 0;
+};
+
+// Runs the event loop until no background work is left (or a minute has passed).
+void run_until_quiet(tk::Interp& interp) {
+  const auto deadline = Clock::now() + std::chrono::minutes(1);
+  while (tk::background_jobs_in_flight() != 0 && Clock::now() < deadline) interp.do_one_event(true);
+}
+
+// One press of a form's Send, measured from the click until every answer is in.
+PressFigures press(test::Devnet& devnet, const std::string& session, tk::Interp& interp, Heartbeat& beat,
+                   const Form& f) {
+  const std::size_t log_before = devnet.log(session, "node").size();
+  beat.start();
+  const auto started = Clock::now();
+  interp.call(f.send.path(), "invoke");
+  run_until_quiet(interp);
+  PressFigures r;
+  r.press_ms = ms_between(started, Clock::now());
+  run_for(interp, 100);
+  r.stall_ms = beat.stop();
+  const nlohmann::json log = devnet.log(session, "node");
+  r.rounds = static_cast<int>(log.size() - log_before);
+  return r;
+}
+
 double median_stall(std::vector<Figures> all) {
   std::sort(all.begin(), all.end(), [](const Figures& a, const Figures& b) { return a.stall_ms < b.stall_ms; });
   return all[all.size() / 2].stall_ms;
@@ -230,9 +266,55 @@ int main(int argc, char** argv) {
                   w.settled_ms);
     }
   }
+
   std::vector<Figures> idle;
   for (int n = 0; n < fills; ++n) idle.push_back(Figures{idle_stall(interp, beat), 0, 0});
   std::printf("%-20s %-18s %16.1f %12.1f\n", "no input (noise)", "-", worst(idle).stall_ms, median_stall(idle));
+
+  // Presses of the Ether form: plain, and with an entry of unknown outcome to settle first.
+  std::printf("\n%-30s %16s %12s %15s %9s %7s\n", "press (Ether form)", "longest stall ms", "median press",
+              "request rounds", "press ms", "waves");
+  std::vector<PressFigures> plain, unsettled;
+  for (int n = 0; n < fills; ++n) {
+    std::string amount = "0.0012345";
+    amount += static_cast<char>('1' + n % 9);
+    fill(devnet, session.id, interp, beat, forms[0], amount, receiver.address, true);
+    plain.push_back(press(devnet, session.id, interp, beat, forms[0]));
+
+    devnet.clear(session.id);  // no latency while the unknown entry is made
+    amount.back() = static_cast<char>('1' + (n + 4) % 9);
+    fill(devnet, session.id, interp, beat, forms[0], amount, receiver.address, true);
+    devnet.add_fault({{"session", session.id}, {"service", "node"}, {"match", "eth_sendRawTransaction"},
+                      {"outage", true}, {"times", 1}});
+    interp.call(forms[0].send.path(), "invoke");
+    run_until_quiet(interp);
+    devnet.clear(session.id);
+    if (ether.estimated_gas_text.text() != "Error!" || forms[0].send.cget("-state").str() != "normal") {
+      std::fprintf(stderr, "the press during the outage did not end in \"Error!\" with the form kept\n");
+      return 1;
+    }
+    devnet.set_latency(latency_ms, session.id);
+    unsettled.push_back(press(devnet, session.id, interp, beat, forms[0]));
+  }
+  const char* press_names[] = {"plain press", "press with an unsettled entry"};
+  const std::vector<PressFigures>* press_rows[] = {&plain, &unsettled};
+  for (int i = 0; i < 2; ++i) {
+    std::vector<PressFigures> row = *press_rows[i];
+    double stall = 0;
+    int rounds = 0;
+    for (const PressFigures& p : row) {
+      stall = std::max(stall, p.stall_ms);
+      rounds = std::max(rounds, p.rounds);
+    }
+    auto median = [&row](double PressFigures::*of) {
+      std::sort(row.begin(), row.end(), [of](const PressFigures& a, const PressFigures& b) { return a.*of < b.*of; });
+      return row[row.size() / 2].*of;
+    };
+    const double press_ms = median(&PressFigures::press_ms);
+    std::printf("%-30s %16.1f %12.1f %15d %9.0f %7.1f\n", press_names[i], stall, median(&PressFigures::stall_ms),
+                rounds, press_ms, press_ms / latency_ms);
+  }
+
   devnet.clear(session.id);
   return 0;
 }

@@ -8,6 +8,7 @@
 #include "eth/rpc_client.h"
 #include "gui/harness.h"
 #include "screens/registry.h"
+#include "screens/wallet/transfer_flow.h"
 #include "screens/wallet/main_window_send.h"
 #include "screens/wallet/main_window_send1.h"
 #include "support/devnet_client.h"
@@ -125,6 +126,45 @@ TEST_F(TransferFormFaults, ALostReplyMakesOneTransferAndOneSentPage) {
   EXPECT_EQ(uint256(after["tokens"]["USDT"].get<std::string>()) - uint256(before["tokens"]["USDT"].get<std::string>()),
             uint256(12300));
   EXPECT_EQ(mined_from_sender(), 2) << "one transaction per form, none beside them";
+}
+
+// The token form outlives a log-out. A press whose quote had aged starts a renewal that would send at once; the
+// user logs out before it answers and another user signs in: nothing is signed for either of them, nothing lands,
+// and the later entry's screens stay as its sign-in built them.
+TEST_F(TransferFormFaults, ARenewalUnderWayAtALogOutSendsNothingForAnyone) {
+  screens::QuoteClock::time_point now = screens::QuoteClock::now();
+  screens::set_quote_clock([&now] { return now; });
+  const Devnet::Account other = devnet.new_account();
+  engine::UserMap users;
+  users.put("bob", engine::UserRecord{"battery staple", other.mnemonic, other.private_key, other.address});
+  t.engine.save_user_data(users);
+  const json before = balances();
+
+  auto& k = dynamic_cast<screens::MainWindowSend1&>(*t.app.frame("MainWindowSend1"));
+  t.app.show_frame("MainWindowSend1");
+  fill(k.entry_1, k.entry_2, "1.5");
+  ASSERT_EQ(k.button_7.button().cget("-state").str(), "normal") << k.estimated_gas_text.text();
+  const tk::Widget log_out = widget_over(gui, k, 100, 640);  // the side bar's Log out
+  now += std::chrono::seconds(61);
+  // Send, Log out and bob's sign-in, with no pass of the event loop between them: the renewal answers after all.
+  gui.tcl(k.button_7.button().path(), "invoke");
+  gui.tcl(log_out.path(), "invoke");
+  t.engine.set_log_username("bob");
+  ASSERT_TRUE(t.app.add_frames());
+  t.app.show_frame("MainWindow");
+  gui.drain();
+  gui.settle();
+  screens::set_quote_clock(nullptr);
+
+  EXPECT_EQ(visible(gui, t.app), "MainWindow");
+  auto& later = dynamic_cast<screens::MainWindowSend1&>(*t.app.frame("MainWindowSend1"));
+  EXPECT_NE(&later, &k);
+  EXPECT_EQ(later.estimated_gas_text.text(), "");
+  EXPECT_EQ(later.entry_1.get(), "");
+  for (const std::string& address : {sender.address, other.address}) {
+    EXPECT_EQ(eth::parse_quantity(direct.call("eth_getTransactionCount", {address, "pending"})), 0) << address;
+  }
+  EXPECT_EQ(balances(), before);
 }
 
 }  // namespace

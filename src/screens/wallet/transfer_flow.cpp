@@ -200,7 +200,10 @@ void TransferFlow::estimated(tk::Outcome<Estimated>& r, const engine::TransferIn
   if (entry_ended() || phase_ != phase || subject_ != intent) return;
   enter(Phase::idle);
   if (shown_ != intent) {
-    check();  // made for a form that changed meanwhile
+    // Made for a form that changed meanwhile: a complete form is judged again. One that is not complete was
+    // judged at its last change; judging it again would only wipe what the form said since (the token form's
+    // "Error!" after a failed press emptied it).
+    if (shown_) check();
     return;
   }
   if (!r.ok() || !r.value().estimate.ok) {
