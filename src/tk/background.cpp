@@ -55,7 +55,10 @@ class Workers {
  public:
   void run(std::unique_ptr<Job> job) {
     std::unique_lock lock(mutex_);
-    if (stopping_) return;  // the program is closing: nothing new starts
+    if (stopping_) {  // the program is closing: nothing new starts
+      in_flight.fetch_sub(1);
+      return;
+    }
     queue_.push_back(std::move(job));
     if (idle_ == 0) {
       std::thread([this] { loop(); }).detach();
@@ -86,6 +89,7 @@ class Workers {
   bool stop(std::chrono::milliseconds wait) {
     std::unique_lock lock(mutex_);
     stopping_ = true;
+    in_flight.fetch_sub(queue_.size());
     queue_.clear();
     return done_.wait_for(lock, wait, [this] { return running_ == 0; });
   }

@@ -226,7 +226,7 @@ TEST_F(TransferOutcomes, NothingUnderWayAtALogOutSendsOrShowsAfterIt) {
     const FormKind* kind;
     UnderWay under_way;
     Then then;
-    int presses;          // transfers the engine was asked for
+    int presses;          // transfers the engine was asked for (at most, where the form is destroyed)
     const char* visible;  // the screen shown once every answer is in
   };
   const std::vector<Case> cases = {
@@ -261,7 +261,12 @@ TEST_F(TransferOutcomes, NothingUnderWayAtALogOutSendsOrShowsAfterIt) {
     gui.settle();
     EXPECT_EQ(testing::internal::GetCapturedStderr().find("background error"), std::string::npos);
 
-    EXPECT_EQ(wallet.presses - presses, c.presses);
+    if (c.under_way == UnderWay::transfer && c.kind == &kEtherForm) {
+      // The log-out destroys the Ether form: a transfer job that had not yet reached a worker never starts.
+      EXPECT_LE(wallet.presses - presses, c.presses);
+    } else {
+      EXPECT_EQ(wallet.presses - presses, c.presses);
+    }
     for (const engine::TransferIntent& i : wallet.pressed) EXPECT_LE(i.entry, entry) << "signed for a later entry";
     EXPECT_EQ(visible(), c.visible);
     if (c.then == Then::log_out_and_sign_in) {
