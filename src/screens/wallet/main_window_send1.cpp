@@ -176,7 +176,13 @@ AssetRules MainWindowSend1::asset() const {
 }
 
 bool MainWindowSend1::on_validate_input(const std::string& P) const {
-  return amount_allowed(P, choices().at(dropdown.get()).token->decimals, erc20_token_balance.units);
+  // The balance is summed in the finest decimals of its contracts; the amount is typed in the token's own.
+  const unsigned decimals = choices().at(dropdown.get()).token->decimals;
+  const engine::TokenBalance& b = erc20_token_balance;
+  const eth::uint256 ceiling =
+      b.decimals >= decimals ? b.units / boost::multiprecision::pow(eth::uint256(10), b.decimals - decimals)
+                             : b.units * boost::multiprecision::pow(eth::uint256(10), decimals - b.decimals);
+  return amount_allowed(P, decimals, ceiling);
 }
 
 void MainWindowSend1::check() { flow_->check(); }
