@@ -129,7 +129,12 @@ void TransferJournal::write(const std::vector<JournalEntry>& entries) const {
 
 void TransferJournal::check() const {
   std::error_code ec;
-  if (std::filesystem::exists(file_, ec)) (void)hold();
+  if (!std::filesystem::exists(file_, ec)) return;
+  try {
+    (void)hold(std::chrono::milliseconds(100));
+  } catch (const std::runtime_error&) {
+    // Another copy of the program is sending: it reads the journal itself, and the start must not wait for it.
+  }
 }
 
 TransferJournal::Hold TransferJournal::hold(std::chrono::milliseconds wait) const {

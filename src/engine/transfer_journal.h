@@ -88,6 +88,7 @@ class TransferJournal {
   Hold hold(std::chrono::milliseconds wait = std::chrono::seconds(60)) const;
 
   // Reads the journal once (at start-up): a damaged one is moved aside now rather than at the first transfer.
+  // Never waits for another holder (a start-up must not wait for another copy's transfer) and never fails.
   void check() const;
 
   const std::filesystem::path& file() const { return file_; }

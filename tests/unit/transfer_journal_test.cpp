@@ -106,6 +106,9 @@ TEST_F(JournalFile, OneHolderAtATime) {
   // Another holder (a second copy of the program opens its own descriptor just like this) waits, then gives up.
   TransferJournal second(dir / "transfer_journal.json", key, errors);
   EXPECT_THROW(second.hold(std::chrono::milliseconds(50)), std::runtime_error);
+  // A start-up's look at the journal neither waits for the holder nor fails.
+  first.put(kFrom, {entry(kFrom, 1, {attempt("1", 'a')})});
+  EXPECT_NO_THROW(second.check());
 }
 
 TEST(Settling, ReadingsOfOneEntry) {
