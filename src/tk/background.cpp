@@ -60,7 +60,9 @@ class Workers {
       return;
     }
     queue_.push_back(std::move(job));
-    if (idle_ == 0) {
+    // An idle worker counts as idle until it has woken and taken a job: one already woken for an earlier job
+    // cannot take this one too. Every queued job needs an idle worker of its own, or a new one.
+    if (queue_.size() > idle_) {
       std::thread([this] { loop(); }).detach();
     } else {
       wake_.notify_one();
