@@ -261,7 +261,7 @@ TEST_F(EtherForm, ASentTransferShowsTheSentPageAndEmptiesTheForm) {
   EXPECT_EQ(w.address(), kAlice);
 }
 
-// A press whose outcome is unknown says "Error!" and keeps the form (the Part's failure); the next press goes to
+// A press whose outcome is unknown says "Error!" and keeps the form (a failed transfer); the next press goes to
 // the engine, which settles the first one before it signs anything.
 TEST_F(EtherForm, APressAfterAnUnknownOutcomeGoesToTheEngineAgain) {
   MainWindowSend& w = open_form();

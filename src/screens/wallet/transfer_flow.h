@@ -132,7 +132,7 @@ class TransferFlow {
   bool checking_ = false;  // re-entry guard: lowering the amount judges the form from inside check()
 };
 
-// What the form says of a press whose transfer did not go (new outcomes beside the Parts' "Error!").
+// What the form says of a press whose transfer did not go, where more is known than the plain "Error!".
 std::string earlier_went_text(const engine::TransferIntent& earlier);
 std::string may_have_gone_text(const engine::TransferIntent& earlier);
 std::string not_sent_text(const engine::TransferIntent& pressed, const std::string& reason);
