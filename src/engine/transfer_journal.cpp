@@ -39,13 +39,6 @@ const std::string& text(const json& object, const char* member) {
 
 }  // namespace
 
-const JournalAttempt* JournalEntry::attempt(const std::string& hash) const {
-  for (const JournalAttempt& a : attempts) {
-    if (a.hash == hash) return &a;
-  }
-  return nullptr;
-}
-
 std::string journal_to_json(const std::vector<JournalEntry>& entries) {
   json transfers = json::array();
   for (const JournalEntry& e : entries) {

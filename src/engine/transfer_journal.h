@@ -49,7 +49,6 @@ struct JournalEntry {
   std::string acknowledged;
 
   bool unknown() const { return acknowledged.empty(); }
-  const JournalAttempt* attempt(const std::string& hash) const;
   bool operator==(const JournalEntry&) const = default;
 };
 

@@ -89,7 +89,6 @@ class TransferFlow {
     sending,     // a transfer of `subject` is under way; the form may change, but nothing starts until it ends
     ended,       // the form's wallet entry has ended: nothing starts, no answer is shown
   };
-  Phase phase() const { return phase_; }
   const std::optional<FeeQuote>& quote() const { return quote_; }
   bool in_flight() const { return phase_ == Phase::sending || phase_ == Phase::renewing; }
 
