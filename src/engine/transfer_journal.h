@@ -19,6 +19,7 @@
 #include <functional>
 #include <iosfwd>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -56,6 +57,13 @@ struct JournalEntry {
 // std::invalid_argument for anything that is not a journal this program wrote.
 std::string journal_to_json(const std::vector<JournalEntry>& entries);
 std::vector<JournalEntry> journal_from_json(std::string_view text);
+
+// The journal could not be read for a passing reason (too many open files, an I/O error, no memory): the file
+// stays where it is, and nothing may be signed until it can be read again.
+class JournalUnreadable : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
 
 class TransferJournal {
  public:
