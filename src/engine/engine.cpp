@@ -18,6 +18,14 @@ Engine::Engine(Settings settings, std::filesystem::path data_dir)
   journal_->check();
 }
 
-Engine::~Engine() { wait_for_prices(); }
+Engine::~Engine() {
+  wait_for_prices();
+  // What the screens showed last is kept for the next run, unless another copy holds the journal now (the next
+  // press then tells it again, which is the safe side).
+  try {
+    if (journal_) record_shown(std::chrono::milliseconds(200));
+  } catch (const std::exception&) {
+  }
+}
 
 }  // namespace corvelle::engine

@@ -243,8 +243,15 @@ class Engine {
   // entry's, a refused amount or recipient, a quote out of bounds, decimals that differ from the token table's,
   // a node that cannot be asked, a journal that cannot be written.
   TransferResult transfer(const TransferIntent& intent, const FeeEstimate& quote) const;
-  // Shorthands for a single press in the open wallet entry: the node's hash, or the failure (any other
-  // outcome is a std::runtime_error saying which).
+  // A screen showed the user the outcome of a press (TransferResult::shown): the journal learns what the user
+  // was told, so that it is not told again, while an outcome nobody saw (a log-out or a closed window while the
+  // node answered) is told at the next press for that wallet before anything new is signed. Called on the event
+  // loop: it only notes the outcome in memory, where the next press finds it; record_shown, on a worker, writes
+  // what was noted into the journal so that it outlives the program.
+  void outcome_shown(const TransferResult& result) const;
+  void record_shown(std::chrono::milliseconds wait = std::chrono::seconds(60)) const;
+  // Shorthands for a single press in the open wallet entry, whose caller sees the outcome: the node's hash, or
+  // the failure (any other outcome is a std::runtime_error saying which).
   std::string send_eth(const std::string& to, const std::string& amount, const FeeEstimate& quote) const;
   std::string send_erc20(const std::string& to, const std::string& amount, const std::string& address_token,
                          const FeeEstimate& quote) const;
@@ -368,6 +375,15 @@ class Engine {
   mutable DecimalsCache decimals_;
   // Every signed transfer until it is settled; made once the key is loaded.
   std::optional<TransferJournal> journal_;
+  // Outcomes shown on screens and not yet written into the journal (outcome_shown), and outcomes on their way to
+  // the form of the wallet entry that pressed (transfer).
+  mutable std::mutex shown_lock_;
+  mutable std::vector<ShownOutcome> shown_;
+  mutable std::vector<std::pair<std::uint64_t, ShownOutcome>> delivering_;
+  std::vector<ShownOutcome> being_shown(const std::string& from) const;
+  TransferResult press_send(const TransferIntent& intent, const FeeEstimate& quote) const;
+  // Marks the noted outcomes of `from` on its entries (and forgets them); true when an entry changed.
+  bool take_shown(std::vector<JournalEntry>& entries, const std::string& from) const;
 };
 
 }  // namespace corvelle::engine

@@ -19,18 +19,8 @@ using eth::uint256;
 using nlohmann::json;
 using Status = TransferResult::Status;
 
-// What the node said in one request round: the settling reads of the sender's entries (when it has any), and
-// the gas price and pending count a new transaction needs (when asked).
-struct Reading {
-  uint256 mined_before = 0;
-  uint256 mined_after = 0;
-  std::vector<std::vector<json>> lookups;  // per entry, per attempt
-  uint256 gas_price = 0;
-  uint256 pending = 0;
-};
-
-Reading read_node(const eth::RpcClient& w3, const std::string& from, const std::vector<JournalEntry>& entries,
-                  bool send_reads) {
+SenderReading read_node(const eth::RpcClient& w3, const std::string& from, const std::vector<JournalEntry>& entries,
+                        bool send_reads) {
   std::vector<eth::RpcClient::Call> calls;
   if (!entries.empty()) {
     calls.push_back({"eth_getTransactionCount", {from, "latest"}});
@@ -44,7 +34,7 @@ Reading read_node(const eth::RpcClient& w3, const std::string& from, const std::
     calls.push_back({"eth_getTransactionCount", {from, "pending"}});
   }
   const std::vector<json> replies = w3.batch(calls);
-  Reading r;
+  SenderReading r;
   std::size_t at = 0;
   if (!entries.empty()) {
     r.mined_before = eth::parse_quantity(replies[at++]);
@@ -68,77 +58,10 @@ TransferResult result(Status status) {
   return r;
 }
 
-TransferResult sent(const std::string& hash) {
-  TransferResult r = result(Status::sent);
-  r.hash = hash;
-  return r;
-}
-
-// A transaction of ours found on the node: the pressed transfer, or an earlier, different one.
-TransferResult found(const JournalAttempt& a, const TransferIntent& pressed) {
-  if (a.intent.same_transfer(pressed)) return sent(a.hash);
-  TransferResult r = result(Status::earlier_sent);
-  r.hash = a.hash;
-  r.earlier = a.intent;
-  return r;
-}
-
 TransferResult unknown(std::exception_ptr failure) {
   TransferResult r = result(Status::unknown);
   r.failure = std::move(failure);
   return r;
-}
-
-// The order in which a press reports what the journal told: its own transfer first.
-int rank(Status s) { return s == Status::sent ? 0 : s == Status::earlier_sent ? 1 : 2; }
-
-struct Settled {
-  std::vector<JournalEntry> entries;  // what stays in the journal
-  std::optional<TransferResult> verdict;
-  bool changed = false;
-  bool undecided = false;
-};
-
-// Applies one reading to the sender's entries. Entries whose outcome the user has not been told (unknown ones)
-// give the press its verdict; acknowledged ones were reported as sent when the node answered, and only leave.
-Settled apply(const std::vector<JournalEntry>& entries, const Reading& r, const TransferIntent& pressed) {
-  using Kind = Settlement::Kind;
-  Settled out;
-  auto offer = [&out](TransferResult v) {
-    if (!out.verdict || rank(v.status) < rank(out.verdict->status)) out.verdict = std::move(v);
-  };
-  for (std::size_t i = 0; i < entries.size(); ++i) {
-    JournalEntry e = entries[i];
-    const Settlement s = settle_entry(e, r.mined_before, r.lookups[i], r.mined_after);
-    switch (s.kind) {
-      case Kind::mined:
-        if (e.unknown()) offer(found(e.attempts[s.attempt], pressed));
-        out.changed = true;
-        continue;  // settled: it leaves the journal
-      case Kind::pending:
-        if (e.unknown()) {
-          offer(found(e.attempts[s.attempt], pressed));
-          e.acknowledged = e.attempts[s.attempt].hash;
-          out.changed = true;
-        }
-        break;
-      case Kind::nonce_used:
-        if (e.unknown()) {
-          TransferResult v = result(Status::may_have_been_sent);
-          v.earlier = e.attempts.back().intent;
-          offer(std::move(v));
-        }
-        out.changed = true;
-        continue;
-      case Kind::undecided:
-        out.undecided = true;
-        break;
-      case Kind::open:
-        break;
-    }
-    out.entries.push_back(std::move(e));
-  }
-  return out;
 }
 
 JournalEntry* find_entry(std::vector<JournalEntry>& entries, const uint256& nonce) {
@@ -148,9 +71,51 @@ JournalEntry* find_entry(std::vector<JournalEntry>& entries, const uint256& nonc
   return nullptr;
 }
 
+// Takes an attempt that never left, or that the node refused, back out of the journal's entries; the entry of its
+// nonce goes with it when nothing else was signed for it. The entry left, or nullptr.
+JournalEntry* take_back(std::vector<JournalEntry>& entries, const uint256& nonce, const JournalAttempt& attempt) {
+  JournalEntry* e = find_entry(entries, nonce);
+  std::erase(e->attempts, attempt);
+  if (!e->attempts.empty()) return e;
+  std::erase_if(entries, [&](const JournalEntry& x) { return x.nonce == nonce; });
+  return nullptr;
+}
+
+// Puts the sender's entries back after the node acknowledged a transfer. The money went whatever the disk
+// says now: a journal that cannot be written (a full disk) still holds the transfer as one of unknown outcome,
+// which the next press finds on the node.
+void put_after_sending(TransferJournal::Hold& hold, const std::string& from, std::vector<JournalEntry> entries) {
+  try {
+    hold.put(from, std::move(entries));
+  } catch (const std::exception&) {
+  }
+}
+
 }  // namespace
 
 TransferResult Engine::transfer(const TransferIntent& pressed, const FeeEstimate& quote) const {
+  TransferResult r = press_send(pressed, quote);
+  if (r.shown) {
+    // On its way to the form that pressed: the user sees it unless the entry ends first.
+    std::lock_guard lock(shown_lock_);
+    delivering_.emplace_back(pressed.entry, *r.shown);
+  }
+  return r;
+}
+
+std::vector<ShownOutcome> Engine::being_shown(const std::string& from) const {
+  const std::uint64_t open = current_entry();
+  std::lock_guard lock(shown_lock_);
+  // An answer for an entry that has ended is never shown: its form dropped it.
+  std::erase_if(delivering_, [open](const auto& d) { return d.first != open; });
+  std::vector<ShownOutcome> mine;
+  for (const auto& [entry, shown] : delivering_) {
+    if (shown.from == from) mine.push_back(shown);
+  }
+  return mine;
+}
+
+TransferResult Engine::press_send(const TransferIntent& pressed, const FeeEstimate& quote) const {
   if (!quote.ok) throw std::invalid_argument("no fee estimate to send with");
   if (quote.gas < kMinTransferGas || quote.gas > kMaxTransferGas) {
     throw std::invalid_argument("the estimate's gas limit is out of bounds");
@@ -167,22 +132,26 @@ TransferResult Engine::transfer(const TransferIntent& pressed, const FeeEstimate
   eth::LegacyTransaction tx = unsigned_transfer(intent);  // refuses the amount, the recipient, lying decimals
   intent.to = eth::to_checksum(intent.to);
 
-  TransferJournal::Hold hold = journal_->hold();
+  std::optional<TransferJournal::Hold> held_journal;
+  try {
+    held_journal.emplace(journal_->hold());
+  } catch (const JournalUnreadable&) {
+    return result(Status::journal_unreadable);
+  }
+  TransferJournal::Hold& hold = *held_journal;
   std::vector<JournalEntry> entries = hold.entries_of(from);
-  // Every nonce in the journal is ours: one that settling takes out of it was used (mined, or taken while our
-  // hashes are unknown). A lagging count must never put a new transfer there, where the node refuses it and
-  // the next press would report the refused one as maybe sent.
-  uint256 journal_floor = 0;
-  for (const JournalEntry& e : entries) journal_floor = std::max(journal_floor, e.nonce + 1);
-  Reading reading = read_node(w3, from, entries, true);
-  Settled settled = apply(entries, reading, intent);
+  // What screens showed since the journal was last written: an outcome the user saw is not told again.
+  const bool marked = take_shown(entries, from);
+  const std::vector<ShownOutcome> showing = being_shown(from);
+  SenderReading reading = read_node(w3, from, entries, true);
+  SenderSettled settled = settle_sender(entries, reading, intent, showing);
   if (settled.undecided) {
     // A transaction was mined between the reads: once more, and the first count then tells.
     reading = read_node(w3, from, entries, true);
-    settled = apply(entries, reading, intent);
+    settled = settle_sender(entries, reading, intent, showing);
   }
-  entries = std::move(settled.entries);
-  if (settled.changed) hold.put(from, entries);
+  entries = settled.entries;
+  if (settled.changed || marked) hold.put(from, entries);
   if (settled.verdict) return *settled.verdict;
   if (settled.undecided) {
     return unknown(std::make_exception_ptr(std::runtime_error("the node's counts kept moving while read")));
@@ -196,14 +165,8 @@ TransferResult Engine::transfer(const TransferIntent& pressed, const FeeEstimate
   }
 
   // A transfer whose outcome is unknown holds its nonce: this one replaces it there, so that at most one of the
-  // two is ever mined. Else the next nonce that none of ours and nothing mined or pending holds.
-  const auto held = std::find_if(entries.begin(), entries.end(), [](const JournalEntry& e) { return e.unknown(); });
-  uint256 nonce;
-  if (held != entries.end()) {
-    nonce = held->nonce;
-  } else {
-    nonce = std::max({reading.pending, reading.mined_after, journal_floor});
-  }
+  // two is ever mined. Else the next nonce the node can take.
+  const uint256 nonce = nonce_for_new_transfer(settled);
   tx.nonce = nonce;
   tx.gas = quote.gas;
   tx.gas_price = quote.gas_price;
@@ -236,6 +199,16 @@ TransferResult Engine::transfer(const TransferIntent& pressed, const FeeEstimate
   entry->attempts.push_back(attempt);
   hold.put(from, entries);
 
+  // Nothing leaves for a wallet entry that ended while this press was under way (a log-out during the reads or
+  // the signing): the signed bytes are taken back out of the journal.
+  try {
+    check_entry(pressed.entry);
+  } catch (const std::exception&) {
+    take_back(entries, nonce, attempt);
+    hold.put(from, entries);
+    throw;
+  }
+
   std::exception_ptr failure;
   Refusal refusal = Refusal::unclear;
   std::string refused_with;
@@ -254,32 +227,38 @@ TransferResult Engine::transfer(const TransferIntent& pressed, const FeeEstimate
   entry = find_entry(entries, nonce);
 
   if (refusal == Refusal::known) {
-    // Sent: it keeps its nonce and is never replaced; the journal keeps it until it is mined.
+    // Sent: it keeps its nonce and is never replaced; the journal keeps it until it is mined and the user has
+    // seen that it went.
     entry->acknowledged = attempt.hash;
-    hold.put(from, entries);
-    return sent(attempt.hash);
+    put_after_sending(hold, from, entries);
+    TransferResult r = result(Status::sent);
+    r.hash = attempt.hash;
+    r.shown = ShownOutcome{from, nonce, attempt.hash, attempt.hash};
+    return r;
   }
   if (refusal == Refusal::final) {
-    // These bytes can never be mined: they leave the journal (earlier ones of the nonce stay unknown).
-    std::erase(entry->attempts, attempt);
-    if (entry->attempts.empty()) std::erase_if(entries, [&](const JournalEntry& e) { return e.nonce == nonce; });
+    // These bytes can never be mined: they leave the journal (earlier ones of the nonce stay as they were).
+    take_back(entries, nonce, attempt);
     hold.put(from, entries);
     TransferResult r = result(Status::not_sent);
     r.reason = refusal_reason(refused_with);
     r.failure = failure;
     return r;
   }
-  // No answer, or one that proves nothing (the nonce is taken, maybe by one of ours): the node is asked what it
-  // holds for this nonce. Whatever it cannot tell stays unknown, and the next press settles it first.
+  if (refusal == Refusal::nonce_taken) {
+    for (JournalAttempt& a : entry->attempts) {
+      if (a.hash == attempt.hash) a.refused = true;
+    }
+  }
+  // No answer, or one that proves nothing (the nonce is taken, maybe by an earlier transfer of ours): the node is
+  // asked what it holds for this nonce. Whatever it cannot tell stays unknown, and the next press settles it
+  // first.
   try {
     const std::vector<JournalEntry> one{*entry};
-    Reading r = read_node(w3, from, one, false);
-    Settled s = apply(one, r, intent);
-    if (s.changed) {
-      std::erase_if(entries, [&](const JournalEntry& e) { return e.nonce == nonce; });
-      for (JournalEntry& e : s.entries) entries.push_back(std::move(e));
-      hold.put(from, entries);
-    }
+    const SenderSettled s = settle_sender(one, read_node(w3, from, one, false), intent);
+    std::erase_if(entries, [&](const JournalEntry& e) { return e.nonce == nonce; });
+    for (const JournalEntry& e : s.entries) entries.push_back(e);
+    put_after_sending(hold, from, entries);
     if (s.verdict) return *s.verdict;
   } catch (const std::exception&) {
   }
@@ -296,6 +275,12 @@ std::string hash_or_failure(const TransferResult& r) {
       throw std::runtime_error("the gas price rose above the estimate's; nothing was signed");
     case Status::earlier_sent:
       throw std::runtime_error("an earlier transfer went; this one was not signed");
+    case Status::went_instead:
+      throw std::runtime_error("another transfer went in place of the one reported; nothing was signed");
+    case Status::never_went:
+      throw std::runtime_error("an earlier transfer reported sent never went; nothing was signed");
+    case Status::journal_unreadable:
+      throw std::runtime_error("the transfer journal cannot be read just now; nothing was signed");
     case Status::may_have_been_sent:
       throw std::runtime_error("an earlier transfer may have been sent; nothing was signed");
     case Status::not_sent:
@@ -309,13 +294,53 @@ std::string hash_or_failure(const TransferResult& r) {
 
 }  // namespace
 
+void Engine::outcome_shown(const TransferResult& result) const {
+  if (!result.shown) return;
+  std::lock_guard lock(shown_lock_);
+  const auto delivered = std::find_if(delivering_.begin(), delivering_.end(),
+                                      [&](const auto& d) { return d.second == *result.shown; });
+  if (delivered != delivering_.end()) delivering_.erase(delivered);
+  shown_.push_back(*result.shown);
+}
+
+bool Engine::take_shown(std::vector<JournalEntry>& entries, const std::string& from) const {
+  std::lock_guard lock(shown_lock_);
+  bool changed = false;
+  std::erase_if(shown_, [&](const ShownOutcome& s) {
+    if (s.from != from) return false;
+    changed = apply_shown(entries, s) || changed;
+    return true;
+  });
+  return changed;
+}
+
+void Engine::record_shown(std::chrono::milliseconds wait) const {
+  std::vector<std::string> senders;
+  {
+    std::lock_guard lock(shown_lock_);
+    for (const ShownOutcome& s : shown_) {
+      if (std::find(senders.begin(), senders.end(), s.from) == senders.end()) senders.push_back(s.from);
+    }
+  }
+  if (senders.empty()) return;
+  TransferJournal::Hold hold = journal_->hold(wait);
+  for (const std::string& from : senders) {
+    std::vector<JournalEntry> entries = hold.entries_of(from);
+    if (take_shown(entries, from)) hold.put(from, std::move(entries));
+  }
+}
+
 std::string Engine::send_eth(const std::string& to, const std::string& amount, const FeeEstimate& quote) const {
-  return hash_or_failure(transfer({to, amount, "", current_entry(), ""}, quote));
+  const TransferResult r = transfer({to, amount, "", current_entry(), ""}, quote);
+  outcome_shown(r);
+  return hash_or_failure(r);
 }
 
 std::string Engine::send_erc20(const std::string& to, const std::string& amount, const std::string& address_token,
                                const FeeEstimate& quote) const {
-  return hash_or_failure(transfer({to, amount, address_token, current_entry(), ""}, quote));
+  const TransferResult r = transfer({to, amount, address_token, current_entry(), ""}, quote);
+  outcome_shown(r);
+  return hash_or_failure(r);
 }
 
 }  // namespace corvelle::engine

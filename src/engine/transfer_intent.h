@@ -45,26 +45,46 @@ inline constexpr std::uint64_t kMinTransferGas = 21000;
 inline constexpr std::uint64_t kMaxTransferGas = 100'000'000;
 inline const eth::uint256 kMaxGasPrice = eth::uint256(10'000) * 1'000'000'000u;
 
+// What a screen that showed an outcome tells the journal: the entry (sender and nonce, and the hash of the
+// transaction the outcome names, so that it never lands on another entry of the same nonce) and what the user
+// now knows of it (JournalEntry::told).
+struct ShownOutcome {
+  std::string from;
+  eth::uint256 nonce = 0;
+  std::string hash;
+  std::string told;
+  bool operator==(const ShownOutcome&) const = default;
+};
+
 // What became of a press of Send. Every status but `sent` leaves the pressed transfer unsent as far as the
 // engine can tell; which of them it is decides what the user is told.
 struct TransferResult {
   enum class Status {
-    sent,                // the node holds the pressed transfer: `hash`
-    earlier_sent,        // an earlier, different transfer of this sender went (`earlier`); the pressed one was
-                         // not signed and goes with a new press
+    sent,                // the node holds the pressed transfer: `hash` (signed by this press, or found: an
+                         // earlier press of the same transfer whose outcome the user never saw)
+    earlier_sent,        // an earlier, different transfer of this sender went (`earlier`, `hash`); the pressed
+                         // one was not signed and goes with a new press
+    went_instead,        // the transaction that went at an earlier transfer's nonce (`earlier`, `hash`) is not the
+                         // one the user was told went (`told_went`), which can no longer go. Nothing was signed
     may_have_been_sent,  // the nonce of an earlier transfer (`earlier`) was used while the node knows none of
                          // its hashes: it may have gone. Nothing was signed; a new press signs anew
+    never_went,          // an earlier transfer the user was told went (`earlier`) is gone from the chain and its
+                         // nonce is free: it did not go. Nothing was signed; the next press takes its nonce
     not_sent,            // the node refused the transfer for good: `reason`
     unknown,             // no clear answer: the transfer holds its nonce, and the next press settles it first
     price_rose,          // the node's gas price is above the quote's: nothing was signed (`gas_price_now`)
+    journal_unreadable,  // the journal could not be read just now (a passing failure): nothing was signed
   };
   Status status = Status::unknown;
   std::string hash;
   std::optional<TransferIntent> earlier;
+  std::optional<TransferIntent> told_went;
   std::string reason;
   eth::uint256 gas_price_now = 0;
   // The failure behind `unknown` (a transport failure, an answer that proves nothing), for callers that report it.
   std::exception_ptr failure;
+  // What showing this outcome tells the journal (Engine::outcome_shown); none for outcomes it keeps no record of.
+  std::optional<ShownOutcome> shown;
 };
 
 }  // namespace corvelle::engine

@@ -51,10 +51,16 @@ std::string journal_to_json(const std::vector<JournalEntry>& entries) {
                           {"raw", a.raw},
                           {"gas", std::to_string(a.gas)},
                           {"gas_price", text_of(a.gas_price)},
-                          {"signed_at", a.signed_at}});
+                          {"signed_at", a.signed_at},
+                          {"refused", a.refused}});
     }
-    transfers.push_back(
-        {{"from", e.from}, {"nonce", text_of(e.nonce)}, {"acknowledged", e.acknowledged}, {"attempts", attempts}});
+    transfers.push_back({{"from", e.from},
+                         {"nonce", text_of(e.nonce)},
+                         {"acknowledged", e.acknowledged},
+                         {"mined", e.mined},
+                         {"used", e.used},
+                         {"told", e.told},
+                         {"attempts", attempts}});
   }
   return json{{"version", kVersion}, {"transfers", transfers}}.dump();
 }
@@ -71,6 +77,11 @@ std::vector<JournalEntry> journal_from_json(std::string_view text_in) {
       e.from = text(t, "from");
       e.nonce = number_of(t.at("nonce"));
       e.acknowledged = text(t, "acknowledged");
+      // Journals written before the program knew what the user was told: their acknowledged transfers were
+      // shown as sent when the node answered.
+      e.told = t.contains("told") ? text(t, "told") : e.acknowledged;
+      e.mined = t.value("mined", false);
+      e.used = t.value("used", false);
       for (const json& a : t.at("attempts")) {
         JournalAttempt at;
         at.intent.from = e.from;
@@ -84,6 +95,7 @@ std::vector<JournalEntry> journal_from_json(std::string_view text_in) {
         at.gas = static_cast<std::uint64_t>(gas);
         at.gas_price = number_of(a.at("gas_price"));
         at.signed_at = a.at("signed_at").get<std::int64_t>();
+        at.refused = a.value("refused", false);
         e.attempts.push_back(std::move(at));
       }
       if (e.attempts.empty()) throw std::invalid_argument("journal entry without a transaction");

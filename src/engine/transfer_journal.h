@@ -37,17 +37,31 @@ struct JournalAttempt {
   std::uint64_t gas = 0;
   eth::uint256 gas_price = 0;
   std::int64_t signed_at = 0;  // Unix seconds
+  // The node refused these bytes because another transaction holds or used the nonce. They stay: the refusal may
+  // answer a second delivery of bytes that went in with the first.
+  bool refused = false;
 
   bool operator==(const JournalAttempt&) const = default;
 };
+
+// What the user was told of an entry besides a hash of one of its attempts (which means: that one went).
+inline constexpr std::string_view kToldMaybe = "maybe";      // that one of them may have gone
+inline constexpr std::string_view kToldDropped = "dropped";  // that the one they were told went never went
 
 // The transactions signed for one nonce of one sender.
 struct JournalEntry {
   std::string from;  // EIP-55
   eth::uint256 nonce = 0;
   std::vector<JournalAttempt> attempts;
-  // The hash the node answered for one of them: that one is sent, keeps its nonce and is never replaced.
+  // The hash the node answered for one of them, or showed pending or mined: that one is sent, keeps its nonce
+  // and is never replaced (unless the chain forgets it).
   std::string acknowledged;
+  bool mined = false;  // `acknowledged` is in a block
+  bool used = false;   // the nonce was used while the node knew none of the hashes
+  // What a screen showed the user of this entry (an attempt's hash: it went; kToldMaybe, kToldDropped; "" for
+  // nothing). An entry leaves the journal only once it is settled on the chain and the user was told so: an
+  // outcome nobody saw (a log-out, a closed window) is told at the next press, before anything new is signed.
+  std::string told;
 
   bool unknown() const { return acknowledged.empty(); }
   bool operator==(const JournalEntry&) const = default;

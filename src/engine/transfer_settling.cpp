@@ -14,7 +14,171 @@ std::string lower(std::string s) {
 
 bool has(const std::string& text, const char* part) { return text.find(part) != std::string::npos; }
 
+using Status = TransferResult::Status;
+
+TransferResult result(Status status) {
+  TransferResult r;
+  r.status = status;
+  return r;
+}
+
+// The order in which a press reports what the journal told: its own transfer first.
+int rank(Status s) {
+  switch (s) {
+    case Status::sent:
+      return 0;
+    case Status::earlier_sent:
+    case Status::went_instead:
+      return 1;
+    default:
+      return 2;
+  }
+}
+
+const JournalAttempt* attempt_with(const JournalEntry& e, const std::string& hash) {
+  if (hash.empty()) return nullptr;
+  for (const JournalAttempt& a : e.attempts) {
+    if (a.hash == hash) return &a;
+  }
+  return nullptr;
+}
+
+// A transaction of ours found on the node (pending or mined) that the user has not been told of; `told` is what
+// they were told of its entry.
+TransferResult found(const JournalEntry& e, const std::string& told_of_it, const JournalAttempt& a,
+                     const TransferIntent& pressed) {
+  TransferResult r;
+  r.hash = a.hash;
+  if (const JournalAttempt* told = attempt_with(e, told_of_it)) {
+    // The user was told another transaction of this nonce went, and that one can no longer go.
+    r.status = Status::went_instead;
+    r.earlier = a.intent;
+    r.told_went = told->intent;
+  } else if (a.intent.same_transfer(pressed)) {
+    r.status = Status::sent;
+  } else {
+    r.status = Status::earlier_sent;
+    r.earlier = a.intent;
+  }
+  return r;
+}
+
+// The attempt an entry whose nonce was used while none of its hashes is known may have sent: the one the node
+// answered, else the newest the node did not refuse (a refused replacement did not take the nonce from the
+// transfer it was to replace), else the newest.
+const JournalAttempt& maybe_sent(const JournalEntry& e) {
+  if (const JournalAttempt* a = attempt_with(e, e.acknowledged)) return *a;
+  for (auto a = e.attempts.rbegin(); a != e.attempts.rend(); ++a) {
+    if (!a->refused) return *a;
+  }
+  return e.attempts.back();
+}
+
 }  // namespace
+
+SenderSettled settle_sender(const std::vector<JournalEntry>& entries, const SenderReading& reading,
+                            const TransferIntent& pressed, const std::vector<ShownOutcome>& being_shown) {
+  using Kind = Settlement::Kind;
+  SenderSettled out;
+  auto offer = [&out](TransferResult v, const JournalEntry& e, const JournalAttempt& named, std::string told) {
+    v.shown = ShownOutcome{e.from, e.nonce, named.hash, std::move(told)};
+    if (!out.verdict || rank(v.status) < rank(out.verdict->status)) out.verdict = std::move(v);
+  };
+  // What the user knows of an entry: what a screen showed, or is showing now.
+  auto told_of = [&being_shown](const JournalEntry& e) -> const std::string& {
+    for (const ShownOutcome& s : being_shown) {
+      if (s.from == e.from && s.nonce == e.nonce && attempt_with(e, s.hash)) return s.told;
+    }
+    return e.told;
+  };
+  std::vector<eth::uint256> on_node;  // nonces our own transactions hold on the node
+  eth::uint256 used_below = 0;
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    JournalEntry e = entries[i];
+    const std::string told = told_of(e);
+    const Settlement s = settle_entry(e, reading.mined_before, reading.lookups[i], reading.mined_after);
+    switch (s.kind) {
+      case Kind::mined:
+      case Kind::pending: {
+        const JournalAttempt& a = e.attempts[s.attempt];
+        on_node.push_back(e.nonce);
+        // A transaction in a block used its nonce and every nonce below it, whatever a lagging count says.
+        if (s.kind == Kind::mined) used_below = std::max(used_below, e.nonce + 1);
+        e.acknowledged = a.hash;
+        e.mined = s.kind == Kind::mined;
+        e.used = false;
+        if (told != a.hash) {
+          offer(found(e, told, a, pressed), e, a, a.hash);
+        } else if (e.mined && e.told == told) {
+          out.changed = true;
+          continue;  // settled, and the user knows: it leaves the journal
+        }
+        break;
+      }
+      case Kind::nonce_used: {
+        // Told that it went (the node has lost the hash of a transfer it answered), or told that it may have:
+        // nothing more to tell.
+        if (told == kToldMaybe || (!e.acknowledged.empty() && told == e.acknowledged)) {
+          if (e.told == told) {
+            out.changed = true;
+            continue;
+          }
+          break;  // kept until the screen showing it has written so
+        }
+        e.used = true;
+        const JournalAttempt& a = maybe_sent(e);
+        TransferResult v = result(Status::may_have_been_sent);
+        v.earlier = a.intent;
+        offer(std::move(v), e, a, std::string(kToldMaybe));
+        break;
+      }
+      case Kind::undecided:
+        out.undecided = true;
+        break;
+      case Kind::open:
+        if (!e.unknown() || e.mined || e.used) {
+          // The chain forgot it (a node that dropped it, a chain reverted or started afresh): none of its
+          // transactions is mined or pending and its nonce is free. It holds no nonce any more and is one of
+          // unknown outcome; a user who was told it went is told it did not.
+          const JournalAttempt* went = attempt_with(e, told);
+          e.acknowledged.clear();
+          e.mined = e.used = false;
+          if (went) {
+            TransferResult v = result(Status::never_went);
+            v.earlier = went->intent;
+            offer(std::move(v), e, *went, std::string(kToldDropped));
+          }
+        }
+        break;
+    }
+    if (!(e == entries[i])) out.changed = true;
+    out.entries.push_back(std::move(e));
+  }
+  // Pending ones only count from the node's own counts on: a node may hold them queued behind a gap.
+  out.frontier = std::max({reading.pending, reading.mined_after, used_below});
+  while (std::find(on_node.begin(), on_node.end(), out.frontier) != on_node.end()) out.frontier += 1;
+  return out;
+}
+
+eth::uint256 nonce_for_new_transfer(const SenderSettled& settled) {
+  std::optional<eth::uint256> held;
+  for (const JournalEntry& e : settled.entries) {
+    if (e.unknown() && e.nonce <= settled.frontier && (!held || e.nonce < *held)) held = e.nonce;
+  }
+  return held ? *held : settled.frontier;
+}
+
+bool apply_shown(std::vector<JournalEntry>& entries, const ShownOutcome& shown) {
+  for (auto it = entries.begin(); it != entries.end(); ++it) {
+    if (it->from != shown.from || it->nonce != shown.nonce) continue;
+    if (it->told == shown.told || !attempt_with(*it, shown.hash)) return false;
+    it->told = shown.told;
+    const bool settled = (it->mined && it->told == it->acknowledged) || (it->used && it->told == kToldMaybe);
+    if (settled) entries.erase(it);
+    return true;
+  }
+  return false;
+}
 
 Settlement settle_entry(const JournalEntry& entry, const eth::uint256& mined_before,
                         const std::vector<nlohmann::json>& lookups, const eth::uint256& mined_after) {
@@ -64,6 +228,10 @@ std::string refusal_reason(const std::string& message) {
   }
   if (has(m, "gas limit")) return "gas above the block limit";
   if (has(m, "nonce too high")) return "nonce too high";
+  if (has(m, "nonce too low") || has(m, "nonce has already been used") || has(m, "oldnonce") ||
+      has(m, "replacement")) {
+    return "nonce already used";
+  }
   // Anything else in the node's own words: printable ASCII only, cut to what the message line holds.
   std::string plain;
   for (char c : message) {

@@ -3,11 +3,13 @@
 // what a refusal of eth_sendRawTransaction means. Pure functions, apart from the node, so that every case can be
 // put to them directly.
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
+#include "engine/transfer_intent.h"
 #include "engine/transfer_journal.h"
 #include "eth/uint256.h"
 
@@ -31,6 +33,44 @@ struct Settlement {
 // `lookups`: the answers to eth_getTransactionByHash for entry.attempts, in their order.
 Settlement settle_entry(const JournalEntry& entry, const eth::uint256& mined_before,
                         const std::vector<nlohmann::json>& lookups, const eth::uint256& mined_after);
+
+// What the node said of one sender in one request round: the settling reads of its entries (when it has any),
+// and the gas price and pending count a new transaction needs (when asked).
+struct SenderReading {
+  eth::uint256 mined_before = 0;
+  eth::uint256 mined_after = 0;
+  std::vector<std::vector<nlohmann::json>> lookups;  // per entry, per attempt
+  eth::uint256 gas_price = 0;
+  eth::uint256 pending = 0;
+};
+
+// A sender's entries after one reading, and what a press learns from them.
+struct SenderSettled {
+  std::vector<JournalEntry> entries;  // what stays in the journal
+  // What the press tells instead of signing: a transfer whose outcome the user has not been told (it went,
+  // another one went in its place, it may have gone, it never went). One at a time, the pressed transfer's own
+  // first; the others are told by the presses that follow.
+  std::optional<TransferResult> verdict;
+  bool changed = false;    // `entries` differ from what the journal holds
+  bool undecided = false;  // a nonce was mined between the reads: read again
+  // The lowest nonce the node can take next: its pending and mined counts, moved past the nonces our own
+  // transactions hold on the node (a count that lags behind them). A new transfer never goes above it: a nonce
+  // there waits behind a gap that nothing fills.
+  eth::uint256 frontier = 0;
+};
+// `being_shown`: outcomes of this program's presses on their way to a screen of the open wallet entry; the user
+// is about to see them, so they are not told again (the journal learns them once shown).
+SenderSettled settle_sender(const std::vector<JournalEntry>& entries, const SenderReading& reading,
+                            const TransferIntent& pressed, const std::vector<ShownOutcome>& being_shown = {});
+
+// The nonce a new transfer takes after a reading with no verdict: the lowest entry of unknown outcome at or
+// below the frontier (the new transfer replaces it there, so at most one of them is ever mined), else the
+// frontier itself.
+eth::uint256 nonce_for_new_transfer(const SenderSettled& settled);
+
+// Marks what a screen showed on the entries it concerns; an entry settled on the chain whose outcome the user
+// has now been told leaves. True when anything changed.
+bool apply_shown(std::vector<JournalEntry>& entries, const ShownOutcome& shown);
 
 // What a node's refusal of a raw transaction says about its nonce.
 enum class Refusal {

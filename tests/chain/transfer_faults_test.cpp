@@ -33,6 +33,7 @@ class TransferFaults : public ::testing::Test {
     try {
       intent.entry = engine().current_entry();
       TransferResult r = engine().transfer(intent, quote);
+      engine().outcome_shown(r);  // as the form that pressed shows it
       if (r.status == TransferResult::Status::sent) ++sent_pages;
       return r;
     } catch (const std::exception&) {

@@ -56,10 +56,13 @@ class TransferJournalTest : public ::testing::Test {
     return e;
   }
 
-  // One press of Send in the wallet entry open now.
-  TransferResult press(Engine& e, TransferIntent intent, const FeeEstimate& quote) {
+  // One press of Send in the wallet entry open now, whose outcome the form then shows (unseen: a log-out or a
+  // closed window took the form away before the answer came).
+  TransferResult press(Engine& e, TransferIntent intent, const FeeEstimate& quote, bool seen = true) {
     intent.entry = e.current_entry();
-    return e.transfer(intent, quote);
+    TransferResult r = e.transfer(intent, quote);
+    if (seen) e.outcome_shown(r);
+    return r;
   }
   TransferResult press(const TransferIntent& intent, const FeeEstimate& quote) { return press(*wallet, intent, quote); }
 

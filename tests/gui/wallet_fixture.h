@@ -107,6 +107,8 @@ class ScriptedEngine : public screens::WalletEngine {
   std::vector<Transfer> sent;
   int presses = 0;  // transfers asked for, sent or not
   std::vector<engine::TransferIntent> pressed;  // every intent a press submitted
+  std::vector<engine::TransferResult::Status> shown;  // outcomes the forms said they showed, in order
+  int records = 0;  // journal writes of what was shown (on workers)
 
   // Transfers wait while held (a test clicks while one is in flight).
   void hold_transfers() {
@@ -182,6 +184,14 @@ class ScriptedEngine : public screens::WalletEngine {
     r.status = engine::TransferResult::Status::sent;
     r.hash = "0x" + std::string(64, 'a');
     return r;
+  }
+  void outcome_shown(const engine::TransferResult& r) override {
+    std::lock_guard g(mutex_);
+    shown.push_back(r.status);
+  }
+  void record_shown() override {
+    std::lock_guard g(mutex_);
+    ++records;
   }
   std::uint64_t current_entry() override { return entry; }
   void end_entry() override { ++entry; }

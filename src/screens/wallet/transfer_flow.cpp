@@ -49,6 +49,23 @@ std::string may_have_gone_text(const engine::TransferIntent& earlier) {
   return earlier.amount + " " + engine::asset_symbol(earlier.contract) + " may have been sent";
 }
 
+namespace {
+
+// "0.1 ETH to 0x9858...da94": amount, asset and recipient, short enough for the message line.
+std::string transfer_text(const engine::TransferIntent& t) {
+  const std::string& to = t.to;
+  const std::string recipient = to.size() > 12 ? to.substr(0, 6) + "..." + to.substr(to.size() - 4) : to;
+  return t.amount + " " + engine::asset_symbol(t.contract) + " to " + recipient;
+}
+
+}  // namespace
+
+std::string went_instead_text(const engine::TransferIntent& went, const engine::TransferIntent& told_went) {
+  return transfer_text(went) + " went, not " + told_went.amount + " " + engine::asset_symbol(told_went.contract);
+}
+
+std::string never_went_text(const engine::TransferIntent& earlier) { return transfer_text(earlier) + " never went"; }
+
 std::string not_sent_text(const engine::TransferIntent& pressed, const std::string& reason) {
   return pressed.amount + " " + engine::asset_symbol(pressed.contract) + " not sent: " + reason;
 }
@@ -250,6 +267,22 @@ void TransferFlow::tell(const std::string& text) {
   form_.message.show(text, colour::kError);
 }
 
+void TransferFlow::shown(const engine::TransferResult& result) {
+  if (!result.shown) return;
+  engine_->outcome_shown(result);
+  std::shared_ptr<WalletEngine> engine = engine_;
+  tk::in_background<bool>(
+      owner_,
+      [engine] {
+        engine->record_shown();
+        return true;
+      },
+      [](tk::Outcome<bool>& written) {
+        // Not written now: the next press writes it, and a restart before then tells it once more.
+        if (!written.ok()) std::cout << "Error: what the form showed could not be written to the transfer journal" << std::endl;
+      });
+}
+
 void TransferFlow::answer(tk::Outcome<engine::TransferResult>& r) {
   using Status = engine::TransferResult::Status;
   // The entry ended while the transfer was under way: the journal holds it, and this form shows nothing.
@@ -266,26 +299,36 @@ void TransferFlow::answer(tk::Outcome<engine::TransferResult>& r) {
   switch (result.status) {
     case Status::sent:
       form_.sent();
-      return;
+      break;
     case Status::price_rose:
       // Nothing was signed: estimate again, show the new fee and wait for a new press.
       quote_.reset();
       check();
-      return;
+      break;
     case Status::earlier_sent:
       tell(earlier_went_text(*result.earlier));
-      return;
+      break;
+    case Status::went_instead:
+      tell(went_instead_text(*result.earlier, *result.told_went));
+      break;
     case Status::may_have_been_sent:
       tell(may_have_gone_text(*result.earlier));
-      return;
+      break;
+    case Status::never_went:
+      tell(never_went_text(*result.earlier));
+      break;
     case Status::not_sent:
       tell(not_sent_text(pressed, result.reason));
-      return;
+      break;
+    case Status::journal_unreadable:
+      tell(kJournalUnreadable);
+      break;
     case Status::unknown:
       check();
       form_.failed();
-      return;
+      break;
   }
+  shown(result);
 }
 
 }  // namespace corvelle::screens

@@ -12,8 +12,9 @@
 // - The fee shown is the most a transfer costs: when the node's gas price rose, nothing is signed, a new
 //   estimate is shown and the form waits for a new press.
 // - One intent moves money at most once: the engine journals and settles every transfer (engine::Engine::transfer);
-//   the form shows what the engine found: sent, an earlier transfer that went, one that may have been sent, a
-//   refusal with the node's reason, or "Error!" when nothing is known.
+//   the form shows what the engine found: sent, an earlier transfer that went (or went in place of the one
+//   reported, or never went), one that may have been sent, a refusal with the node's reason, or "Error!" when
+//   nothing is known; and tells the engine what it showed, so that an outcome nobody saw is told at the next press.
 // - A form belongs to the wallet entry in which it was built: once that entry has ended (log-out) it starts no
 //   estimate, renewal or transfer, and a late answer changes nothing on screen.
 #include <chrono>
@@ -113,6 +114,8 @@ class TransferFlow {
   void answer(tk::Outcome<engine::TransferResult>& r);
   // Shows an outcome that leaves the form as it is, until the form changes.
   void tell(const std::string& text);
+  // The user has seen `result`: the engine's journal learns it.
+  void shown(const engine::TransferResult& result);
 
   tk::Owner& owner_;
   int estimate_delay_ms_;
@@ -133,7 +136,10 @@ class TransferFlow {
 
 // What the form says of a press whose transfer did not go, where more is known than the plain "Error!".
 std::string earlier_went_text(const engine::TransferIntent& earlier);
+std::string went_instead_text(const engine::TransferIntent& went, const engine::TransferIntent& told_went);
 std::string may_have_gone_text(const engine::TransferIntent& earlier);
+std::string never_went_text(const engine::TransferIntent& earlier);
 std::string not_sent_text(const engine::TransferIntent& pressed, const std::string& reason);
+inline constexpr const char* kJournalUnreadable = "Transfer records unreadable, try again!";
 
 }  // namespace corvelle::screens

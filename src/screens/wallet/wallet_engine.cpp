@@ -30,6 +30,8 @@ class EngineWallet : public WalletEngine {
   engine::TransferResult transfer(const engine::TransferIntent& intent, const engine::FeeEstimate& quote) override {
     return e_.transfer(intent, quote);
   }
+  void outcome_shown(const engine::TransferResult& result) override { e_.outcome_shown(result); }
+  void record_shown() override { e_.record_shown(); }
   std::uint64_t current_entry() override { return e_.current_entry(); }
   void end_entry() override { e_.end_wallet_entry(); }
   engine::TokenBalance get_balance_erc20(const std::string& contract) override {
