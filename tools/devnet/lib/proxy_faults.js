@@ -13,13 +13,18 @@
 //   behind the one that took the transaction;
 // - `rpc_error`: {method: {code, message}}: calls of that method never reach the
 //   node and are answered with that error; the request's other calls pass on;
+// - `rpc_answer`: {method: value}: calls of that method never reach the node and
+//   are answered with that result: a node that answered a transaction's hash and
+//   then lost the transaction;
 // - `count_lag`: n: every eth_getTransactionCount result is lowered by n (not
 //   below 0): a load-balanced provider whose backend lags.
-// All but drop_reply and outage work call by call, in a single call or a batch
+// - `hold`: the reply (passed on first) waits until the session's faults are
+//   cleared: an answer the test lets go when it chooses.
+// All but drop_reply, outage and hold work call by call, in a single call or a batch
 // alike: the batch's other calls pass unchanged and the reply keeps its order.
 // (A reply slower than the client's time-out is `delay_ms`, which passes the
 // request on too.)
-const PROXY_FAULT_FIELDS = ['gas_price', 'drop_reply', 'outage', 'rpc_result', 'rpc_error', 'count_lag'];
+const PROXY_FAULT_FIELDS = ['gas_price', 'drop_reply', 'outage', 'rpc_result', 'rpc_error', 'rpc_answer', 'count_lag', 'hold'];
 
 const QUANTITY = /^0x[0-9a-fA-F]+$/;
 const isObject = (v) => v !== null && typeof v === 'object' && !Array.isArray(v);
@@ -40,6 +45,8 @@ function prepareProxyFault(fault) {
     throw new Error('"gas_price" must be a 0x quantity');
   }
   if (fault.rpc_result !== undefined) checkMethods('rpc_result', fault.rpc_result, () => {});
+  if (fault.rpc_answer !== undefined) checkMethods('rpc_answer', fault.rpc_answer, () => {});
+  if (fault.hold !== undefined && fault.hold !== true) throw new Error('"hold" must be true');
   if (fault.rpc_error !== undefined) {
     checkMethods('rpc_error', fault.rpc_error, (method, e) => {
       if (!isObject(e) || !Number.isInteger(e.code) || typeof e.message !== 'string') {
@@ -63,7 +70,8 @@ function isProxyFault(fault) {
   return (
     Boolean(fault.drop_reply) ||
     Boolean(fault.outage) ||
-    ['gas_price', 'rpc_result', 'rpc_error', 'count_lag'].some((f) => fault[f] !== undefined)
+    Boolean(fault.hold) ||
+    ['gas_price', 'rpc_result', 'rpc_error', 'rpc_answer', 'count_lag'].some((f) => fault[f] !== undefined)
   );
 }
 
@@ -73,14 +81,15 @@ function lowered(count, lag) {
   return `0x${(n > 0n ? n : 0n).toString(16)}`;
 }
 
-// What a fault does call by call: the methods answered here with an error, and
+// What a fault does call by call: the methods answered here with an error or a result, and
 // the methods whose result in the node's answer is replaced (method -> result -> new result).
 function callFaults(fault) {
   const results = new Map();
   if (fault.gas_price !== undefined) results.set('eth_gasPrice', () => fault.gas_price);
   if (fault.count_lag !== undefined) results.set('eth_getTransactionCount', (r) => lowered(r, fault.count_lag));
   for (const [method, value] of Object.entries(fault.rpc_result || {})) results.set(method, () => structuredClone(value));
-  const errors = new Map(Object.entries(fault.rpc_error || {}));
+  const errors = new Map(Object.entries(fault.rpc_error || {}).map(([m, e]) => [m, { error: e }]));
+  for (const [method, value] of Object.entries(fault.rpc_answer || {})) errors.set(method, { result: value });
   return { results, errors };
 }
 
@@ -135,7 +144,9 @@ async function forwardWithFault(fault, body, forward) {
     if (answers === null) return reply;
   }
   const out = calls.map((call, i) => {
-    if (refused[i]) return { jsonrpc: '2.0', id: isObject(call) && call.id !== undefined ? call.id : null, error: errors.get(methodOf(call)) };
+    if (refused[i]) {
+      return { jsonrpc: '2.0', id: isObject(call) && call.id !== undefined ? call.id : null, ...structuredClone(errors.get(methodOf(call))) };
+    }
     const answer = answers.shift();
     const change = results.get(methodOf(call));
     return change && 'result' in answer ? { ...answer, result: change(answer.result) } : answer;

@@ -32,6 +32,7 @@ class Stage {
     this.faults = [];
     this.latency = new Map(); // session id, or '*' for every request -> ms
     this.outages = new Set(); // sessions whose node requests are reset unanswered (proxy_faults.js)
+    this.held = new Map(); // session -> releases of replies held until the session's faults are cleared
     this.log = [];
     this.seq = 0;
     this.faultSeq = 0;
@@ -81,6 +82,12 @@ class Stage {
 
   // Without a session: every fault and latency. With one: only that session's.
   clear(session) {
+    for (const [s, releases] of this.held) {
+      if (session === undefined || s === session) {
+        releases.forEach((r) => r());
+        this.held.delete(s);
+      }
+    }
     if (session === undefined) {
       this.faults = [];
       this.latency.clear();
@@ -199,6 +206,12 @@ class Stage {
     }
     const delay = this.latencyFor(session) + ((fault && fault.delay_ms) || 0);
     if (delay > 0) await new Promise((r) => setTimeout(r, delay));
+    if (fault && fault.hold && session !== null) {
+      await new Promise((r) => {
+        if (!this.held.has(session)) this.held.set(session, []);
+        this.held.get(session).push(r);
+      });
+    }
     entry.duration_ms = Date.now() - started;
     if (res.destroyed || req.socket.destroyed) {
       entry.status = 'gone';
