@@ -1,6 +1,6 @@
-// What a press of Send can end in besides the sent page, on both transfer forms: an earlier transfer that went,
-// one that may have gone, a refusal with the node's reason, and "Error!" for a form that changed while its
-// press was under way; and what becomes of a press still under way when its wallet entry ends (the token form
+// What a press of Send can end in besides the sent page, on both transfer forms: an earlier transfer that went
+// (or went in place of the one reported, or never went), one that may have gone, a refusal with the node's reason,
+// a journal that cannot be read just now, and "Error!" for a form that changed while its press was under way; and what becomes of a press still under way when its wallet entry ends (the token form
 // outlives the log-out).
 #include <chrono>
 #include <deque>
@@ -36,12 +36,17 @@ struct Form {
 };
 
 engine::TransferResult answer(Status status, std::optional<engine::TransferIntent> earlier = std::nullopt,
-                              std::string reason = "") {
+                              std::string reason = "", std::optional<engine::TransferIntent> told_went = std::nullopt) {
   engine::TransferResult r;
   r.status = status;
   r.earlier = std::move(earlier);
   r.reason = std::move(reason);
+  r.told_went = std::move(told_went);
   if (status == Status::sent) r.hash = "0x" + std::string(64, 'c');
+  // What the journal learns once a form shows it (the engine gives it for every outcome it keeps a record of).
+  if (status != Status::not_sent && status != Status::journal_unreadable) {
+    r.shown = engine::ShownOutcome{kOwn, 0, "0x" + std::string(64, 'c'), "told"};
+  }
   return r;
 }
 
@@ -128,6 +133,12 @@ TEST_F(TransferOutcomes, AnOutcomeBesideSentIsSaidOnTheFormAndTheNextPressSendsI
        "7 USDT may have been sent"},
       {answer(Status::not_sent, std::nullopt, refused), "0.25 ETH not sent: " + refused,
        "0.25 USDC not sent: " + refused},
+      {answer(Status::went_instead, earlier("0.1", ""), "", earlier("7", kUsdt)),
+       "0.1 ETH to 0xdbF0...C6FB went, not 7 USDT", "0.1 ETH to 0xdbF0...C6FB went, not 7 USDT"},
+      {answer(Status::never_went, earlier("7", kUsdt)), "7 USDT to 0xdbF0...C6FB never went",
+       "7 USDT to 0xdbF0...C6FB never went"},
+      {answer(Status::journal_unreadable), "Transfer records unreadable, try again!",
+       "Transfer records unreadable, try again!"},
   };
   sign_in();
   for (const FormKind* kind : {&kEtherForm, &kTokenForm}) {
@@ -138,8 +149,12 @@ TEST_F(TransferOutcomes, AnOutcomeBesideSentIsSaidOnTheFormAndTheNextPressSendsI
       const std::string recipient_shown = f.recipient.get();
       const std::size_t before = wallet.pressed.size();
       answers = {c.answer};
+      const std::size_t shown = wallet.shown.size();
       click(f.send);
       EXPECT_EQ(f.message.text(), said);
+      // The engine learns what the form said, where it keeps a record of it.
+      ASSERT_EQ(wallet.shown.size(), shown + (c.answer.shown ? 1 : 0));
+      if (c.answer.shown) EXPECT_EQ(wallet.shown.back(), c.answer.status);
       EXPECT_EQ(fill(f.message.item()), kRed);
       EXPECT_EQ(f.amount.get(), "0.25");
       EXPECT_EQ(f.recipient.get(), recipient_shown);
@@ -245,6 +260,7 @@ TEST_F(TransferOutcomes, NothingUnderWayAtALogOutSendsOrShowsAfterIt) {
     sign_in();
     const std::uint64_t entry = wallet.entry;
     const int presses = wallet.presses;
+    const std::size_t shown = wallet.shown.size();
     Form f = filled(*c.kind, "0.25");
     const tk::Widget log_out = log_out_button(c.kind->key);
     testing::internal::CaptureStderr();
@@ -268,6 +284,8 @@ TEST_F(TransferOutcomes, NothingUnderWayAtALogOutSendsOrShowsAfterIt) {
       EXPECT_EQ(wallet.presses - presses, c.presses);
     }
     for (const engine::TransferIntent& i : wallet.pressed) EXPECT_LE(i.entry, entry) << "signed for a later entry";
+    // An answer no screen showed is not reported to the engine as seen: the next press tells it.
+    EXPECT_EQ(wallet.shown.size() - shown, c.then == Then::stay ? 1u : 0u);
     EXPECT_EQ(visible(), c.visible);
     if (c.then == Then::log_out_and_sign_in) {
       // The later entry's forms are as its sign-in built them.

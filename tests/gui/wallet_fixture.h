@@ -183,6 +183,7 @@ class ScriptedEngine : public screens::WalletEngine {
     engine::TransferResult r;
     r.status = engine::TransferResult::Status::sent;
     r.hash = "0x" + std::string(64, 'a');
+    r.shown = engine::ShownOutcome{own_address, 0, r.hash, r.hash};
     return r;
   }
   void outcome_shown(const engine::TransferResult& r) override {
