@@ -235,13 +235,16 @@ class Engine {
   // One press of Send for `intent` with the fee `quote` shown (engine_send.cpp). Runs on a worker; never on the
   // event loop. Under the journal's hold for the sender, in one request round: the sender's journal is settled
   // (what became of the transfers signed before, read mined count, hashes, mined count), the gas price and the
-  // pending count are read. A found earlier transfer ends the press (sent, or the earlier, different transfer
-  // went); one whose nonce was used while none of its hashes is known ends it as "may have been sent". Else the
-  // transfer is signed (legacy, EIP-155, chain 1) at the nonce of an earlier transfer whose outcome is unknown,
-  // replacing it, or at the next free nonce, written to the journal, and sent.
+  // pending count are read. Whatever the user has not been told ends the press, which then signs nothing: an
+  // earlier transfer found on the node (sent, or the earlier, different transfer went, or went in place of the
+  // one reported), one whose nonce was used while none of its hashes is known ("may have been sent"), one the
+  // user was told went and the chain forgot ("never went"). Else the transfer is signed (legacy, EIP-155, chain 1)
+  // at the nonce of an earlier transfer whose outcome is unknown, replacing it, or at the next nonce the node can
+  // take, written to the journal, checked against the entry once more, and sent.
   // Refused (throws, signs nothing): an entry that has ended or is not the current one, another sender than the
   // entry's, a refused amount or recipient, a quote out of bounds, decimals that differ from the token table's,
-  // a node that cannot be asked, a journal that cannot be written.
+  // a node that cannot be asked, a journal that cannot be written. A journal that cannot be read just now is
+  // `journal_unreadable`.
   TransferResult transfer(const TransferIntent& intent, const FeeEstimate& quote) const;
   // A screen showed the user the outcome of a press (TransferResult::shown): the journal learns what the user
   // was told, so that it is not told again, while an outcome nobody saw (a log-out or a closed window while the
