@@ -135,21 +135,19 @@ SenderSettled settle_sender(const std::vector<JournalEntry>& entries, const Send
       case Kind::undecided:
         out.undecided = true;
         break;
-      case Kind::open:
-        if (!e.unknown() || e.mined || e.used) {
-          // The chain forgot it (a node that dropped it, a chain reverted or started afresh): none of its
-          // transactions is mined or pending and its nonce is free. It holds no nonce any more and is one of
-          // unknown outcome; a user who was told it went is told it did not.
-          const JournalAttempt* went = attempt_with(e, told);
-          e.acknowledged.clear();
-          e.mined = e.used = false;
-          if (went) {
-            TransferResult v = result(Status::never_went);
-            v.earlier = went->intent;
-            offer(std::move(v), e, *went, std::string(kToldDropped));
-          }
+      case Kind::open: {
+        // The chain forgot it (a node that dropped it, a chain reverted or started afresh): none of its
+        // transactions is mined or pending and its nonce is free. It holds no nonce any more and is one of
+        // unknown outcome; a user who was told it went is told it did not, until a form has shown that.
+        e.acknowledged.clear();
+        e.mined = e.used = false;
+        if (const JournalAttempt* went = attempt_with(e, told)) {
+          TransferResult v = result(Status::never_went);
+          v.earlier = went->intent;
+          offer(std::move(v), e, *went, std::string(kToldDropped));
         }
         break;
+      }
     }
     if (!(e == entries[i])) out.changed = true;
     out.entries.push_back(std::move(e));

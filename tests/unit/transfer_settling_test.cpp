@@ -68,6 +68,8 @@ TEST(SettlingASender, WhatAPressIsToldAndWhereItsTransferGoes) {
        reading(1, 1, {{kMined, kUnknown}}), "0.2", {}, Status::went_instead, "0.1", {0}},
       {"forgotten after the user was told it went", {entry(0, {a}, hash('a'), hash('a'))},
        reading(0, 0, {{kUnknown}}), "0.2", {}, Status::never_went, "0.1", {0}},
+      {"forgotten, and the answer saying so not seen yet", {entry(0, {a}, "", hash('a'))},
+       reading(0, 0, {{kUnknown}}), "0.1", {}, Status::never_went, "0.1", {0}},
       {"forgotten, nobody saw it: replaced at its nonce", {entry(3, {a}, hash('a'))}, reading(3, 3, {{kUnknown}}),
        "0.2", {}, std::nullopt, "", {3}, 3},
       {"told it never went: replaced at its nonce", {entry(3, {a}, "", std::string(kToldDropped))},
