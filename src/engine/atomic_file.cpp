@@ -60,8 +60,10 @@ int publish_no_replace(const char* tmp, const char* path) {
 
 constexpr std::string_view kTemplateSuffix = "XXXXXX";
 
-// The name every temporary of `target` starts with: ".<name>.".
-std::string temporary_prefix(std::string_view target) { return "." + std::string(target) + "."; }
+// The name every temporary of `target` starts with: ".<name>.corvelle-tmp-". The marker keeps the program's
+// own temporaries apart from the user's hidden files beside the store (".user_data.json.backup" and the like),
+// which no sweep may touch.
+std::string temporary_prefix(std::string_view target) { return "." + std::string(target) + ".corvelle-tmp-"; }
 
 // A new temporary for `path` in `dir`, locked for as long as the descriptor is open. A sweep by
 // another process may remove the file between its creation and the lock; then another is made.
