@@ -17,6 +17,7 @@
 #include "engine/engine.h"
 #include "engine/settings.h"
 #include "net/curl_library.h"
+#include "net/printable.h"
 #include "screens/registry.h"
 #include "screens/screen.h"
 #include "tk/background.h"
@@ -60,7 +61,7 @@ int main() {
   try {
     corvelle::app::forbid_core_dumps();
   } catch (const std::exception& e) {
-    std::cerr << "Corvelle could not start: " << e.what() << std::endl;
+    std::cerr << "Corvelle could not start: " << corvelle::net::printable(e.what()) << std::endl;
     return 1;
   }
   // Pictures are large blocks (decoded pixels, Tk's copies of them): with a fixed threshold every such block
@@ -101,7 +102,8 @@ int main() {
     }
     return 0;
   } catch (const std::exception& e) {
-    std::cerr << "Corvelle could not start: " << e.what() << std::endl;
+    // The failure may quote the settings file, a path or a service's reply.
+    std::cerr << "Corvelle could not start: " << corvelle::net::printable(e.what()) << std::endl;
     return 1;
   }
 }

@@ -5,6 +5,7 @@
 #include <iostream>
 #include <stdexcept>
 
+#include "net/printable.h"
 #include "screens/screen.h"
 #include "tk/pictures.h"
 
@@ -143,7 +144,7 @@ bool MainApplication::build_next(Building& b) {
     b.built.emplace_back(f.key, build(f, true));
   } catch (const std::exception& e) {
     entry_reads_ = nullptr;
-    std::cerr << "could not build the signed-in screens: " << e.what() << std::endl;
+    std::cerr << "could not build the signed-in screens: " << net::printable(e.what()) << std::endl;
     for (auto it = b.built.rbegin(); it != b.built.rend(); ++it) bury(std::move(it->second));
     b.built.clear();
     return false;
@@ -205,7 +206,7 @@ void MainApplication::destroy_window(const std::string& page_name) {
   build_onboarding();
   auto it = frames_.find(page_name);
   if (it == frames_.end()) {
-    std::cout << "Window " << page_name << " not found." << std::endl;
+    std::cout << "Window " << net::printable(page_name) << " not found." << std::endl;
     return;
   }
   auto screen = std::move(it->second);

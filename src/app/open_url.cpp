@@ -8,6 +8,8 @@
 #include <stdexcept>
 #include <thread>
 
+#include "net/printable.h"
+
 extern char** environ;
 
 namespace corvelle::app {
@@ -33,7 +35,7 @@ bool open_url(const std::string& url, const std::string& opener) {
     }).detach();
     return true;
   } catch (const std::exception& e) {
-    std::cerr << e.what() << std::endl;
+    std::cerr << net::printable(e.what()) << std::endl;
     return false;
   }
 }

@@ -12,6 +12,8 @@
 #include <system_error>
 #include <utility>
 
+#include "net/printable.h"
+
 namespace corvelle::engine {
 namespace {
 
@@ -148,7 +150,8 @@ std::optional<crypto::SecretText> read_own_file(const std::filesystem::path& pat
                              "); it is not used");
   if (exposure == Exposure::made_private && (st.st_mode & (S_IRGRP | S_IROTH)) != 0) {
     if (::fchmod(fd.get(), 0600) != 0) fail("make private", path, errno);
-    std::cerr << "corvelle: " << named << " was readable by other users; its mode is now 0600" << std::endl;
+    std::cerr << "corvelle: " << net::printable(named) << " was readable by other users; its mode is now 0600"
+              << std::endl;
   }
   // Straight into wiped storage, never through a buffer on the stack: the key file holds the store's key.
   crypto::SecretText content;
