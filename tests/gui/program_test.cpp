@@ -5,6 +5,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/socket.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -372,6 +373,32 @@ TEST(Program, TheHelpPageOpenerGetsTheAddressAsOneArgument) {
   EXPECT_EQ(read_text(out), "1\n" + url + "\n");
   EXPECT_FALSE(std::filesystem::exists(dir / "ran"));
   EXPECT_FALSE(app::open_url(url, (dir / "no-such-opener").string()));
+}
+
+// The help-page opener inherits standard input, output and error only: none of the program's connections or
+// files, even those opened without close-on-exec.
+TEST(Program, TheHelpPageOpenerInheritsOnlyTheStandardDescriptors) {
+  TempDir dir;
+  const int file = ::open((dir / "data").c_str(), O_RDWR | O_CREAT, 0600);
+  int sockets[2];
+  ASSERT_GE(file, 0);
+  ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, sockets), 0);
+  // The stand-in lists its open descriptors (those still open once the listing's own is closed).
+  auto script = dir / "opener";
+  auto out = dir / "fds";
+  write(script, "#!/usr/bin/python3\nimport os\n"
+                "def is_open(fd):\n    try:\n        os.fstat(fd)\n        return True\n    except OSError:\n"
+                "        return False\n"
+                "listed = sorted(int(f) for f in os.listdir('/proc/self/fd'))\n"
+                "fds = ' '.join(str(fd) for fd in listed if is_open(fd))\n"
+                "open('" + out.string() + "', 'w').write(fds)\n");
+  std::filesystem::permissions(script, std::filesystem::perms::owner_all);
+  pid_t pid = app::start_program({script.string(), "https://example.org/help"});
+  EXPECT_EQ(wait_exit(pid, kHangGuardMs), 0);
+  EXPECT_EQ(read_text(out), "0 1 2");
+  ::close(file);
+  ::close(sockets[0]);
+  ::close(sockets[1]);
 }
 
 }  // namespace
