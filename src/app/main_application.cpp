@@ -13,7 +13,8 @@ namespace corvelle::app {
 
 MainApplication::MainApplication(tk::Interp& interp, engine::Engine* engine, Timings timings,
                                  ScreenRegistry registry)
-    : tk::Owner(interp), engine_(engine), timings_(timings), registry_(std::move(registry)), root_(interp, ".") {
+    : tk::Owner(interp), engine_(engine), timings_(timings), registry_(std::move(registry)), root_(interp, "."),
+      secret_clipboard_(interp) {
   // The window first shows when the event loop starts; a start-up that fails never shows it.
   interp.call("wm", "withdraw", ".");
   interp.call("wm", "title", ".", "Corvelle");
@@ -232,7 +233,10 @@ void MainApplication::flush_graveyard(void* self) {
   app->graveyard_.clear();
 }
 
-void MainApplication::close_app() { root_.destroy(); }
+void MainApplication::close_app() {
+  secret_clipboard_.take_back();
+  root_.destroy();
+}
 
 void MainApplication::notify_screens(std::string_view what) {
   build_onboarding();
