@@ -11,11 +11,13 @@
 #include <utility>
 
 #include "app/main_application.h"
+#include "app/no_core_dumps.h"
 #include "app/start_password.h"
 #include "app/timings.h"
 #include "engine/engine.h"
 #include "engine/settings.h"
 #include "net/curl_library.h"
+#include "net/printable.h"
 #include "screens/registry.h"
 #include "screens/screen.h"
 #include "tk/background.h"
@@ -55,6 +57,13 @@ void show_start_screen(corvelle::app::MainApplication& app, corvelle::engine::En
 }  // namespace
 
 int main() {
+  // Before anything secret is in memory: no core file, no reading of this process by others of its user.
+  try {
+    corvelle::app::forbid_core_dumps();
+  } catch (const std::exception& e) {
+    std::cerr << "Corvelle could not start: " << corvelle::net::printable(e.what()) << std::endl;
+    return 1;
+  }
   // Pictures are large blocks (decoded pixels, Tk's copies of them): with a fixed threshold every such block
   // comes from the kernel and goes back to it when freed, instead of staying in the heap once freed.
   mallopt(M_MMAP_THRESHOLD, 128 * 1024);
@@ -93,7 +102,8 @@ int main() {
     }
     return 0;
   } catch (const std::exception& e) {
-    std::cerr << "Corvelle could not start: " << e.what() << std::endl;
+    // The failure may quote the settings file, a path or a service's reply.
+    std::cerr << "Corvelle could not start: " << corvelle::net::printable(e.what()) << std::endl;
     return 1;
   }
 }

@@ -5,6 +5,7 @@
 #include <iostream>
 #include <stdexcept>
 
+#include "net/printable.h"
 #include "screens/screen.h"
 #include "tk/pictures.h"
 
@@ -12,7 +13,8 @@ namespace corvelle::app {
 
 MainApplication::MainApplication(tk::Interp& interp, engine::Engine* engine, Timings timings,
                                  ScreenRegistry registry)
-    : tk::Owner(interp), engine_(engine), timings_(timings), registry_(std::move(registry)), root_(interp, ".") {
+    : tk::Owner(interp), engine_(engine), timings_(timings), registry_(std::move(registry)), root_(interp, "."),
+      secret_clipboard_(interp) {
   // The window first shows when the event loop starts; a start-up that fails never shows it.
   interp.call("wm", "withdraw", ".");
   interp.call("wm", "title", ".", "Corvelle");
@@ -143,7 +145,7 @@ bool MainApplication::build_next(Building& b) {
     b.built.emplace_back(f.key, build(f, true));
   } catch (const std::exception& e) {
     entry_reads_ = nullptr;
-    std::cerr << "could not build the signed-in screens: " << e.what() << std::endl;
+    std::cerr << "could not build the signed-in screens: " << net::printable(e.what()) << std::endl;
     for (auto it = b.built.rbegin(); it != b.built.rend(); ++it) bury(std::move(it->second));
     b.built.clear();
     return false;
@@ -205,7 +207,7 @@ void MainApplication::destroy_window(const std::string& page_name) {
   build_onboarding();
   auto it = frames_.find(page_name);
   if (it == frames_.end()) {
-    std::cout << "Window " << page_name << " not found." << std::endl;
+    std::cout << "Window " << net::printable(page_name) << " not found." << std::endl;
     return;
   }
   auto screen = std::move(it->second);
@@ -231,7 +233,10 @@ void MainApplication::flush_graveyard(void* self) {
   app->graveyard_.clear();
 }
 
-void MainApplication::close_app() { root_.destroy(); }
+void MainApplication::close_app() {
+  secret_clipboard_.take_back();
+  root_.destroy();
+}
 
 void MainApplication::notify_screens(std::string_view what) {
   build_onboarding();

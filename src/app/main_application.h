@@ -13,6 +13,7 @@
 #include "app/timings.h"
 #include "tk/interp.h"
 #include "tk/owner.h"
+#include "tk/secret_clipboard.h"
 #include "tk/widget.h"
 
 namespace corvelle::engine {
@@ -64,7 +65,8 @@ class MainApplication : public tk::Owner {
   // when there is none. May be called from a handler of the screen it destroys: the C++ object lives on, inert,
   // until the event loop is idle.
   void destroy_window(const std::string& page_name);
-  // Destroys the root window: the event loop returns and the program ends.
+  // Destroys the root window: the event loop returns and the program ends. A secret the program put on the
+  // clipboard is taken back first.
   void close_app();
   // Passes a notice to every registered screen (Screen::notice). A screen that fails on it is reported to
   // standard error; the others still hear it.
@@ -85,6 +87,9 @@ class MainApplication : public tk::Owner {
   const std::vector<std::unique_ptr<screens::Screen>>& replaced_screens() const { return replaced_; }
 
   tk::Widget root() const { return root_; }
+  // Where screens put a recovery phrase or a private key the user copies: log-out and the program's end take it
+  // back from the clipboard unless someone copied something else since.
+  tk::SecretClipboard& secret_clipboard() { return secret_clipboard_; }
   const tk::Frame& container() const { return container_; }
   // The wallet engine the screens call. Throws std::logic_error when the shell was built without one.
   engine::Engine& engine() const;
@@ -125,6 +130,7 @@ class MainApplication : public tk::Owner {
   ScreenRegistry registry_;
   tk::Widget root_;
   tk::Frame container_;
+  tk::SecretClipboard secret_clipboard_;
   std::map<std::string, std::unique_ptr<screens::Screen>> frames_;
   std::size_t onboarding_built_ = 0;  // the registry's onboarding screens built so far
   std::string startup_failure_;       // a screen that could not be built after the first drawing

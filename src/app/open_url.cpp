@@ -8,6 +8,8 @@
 #include <stdexcept>
 #include <thread>
 
+#include "net/printable.h"
+
 extern char** environ;
 
 namespace corvelle::app {
@@ -17,10 +19,18 @@ pid_t start_program(const std::vector<std::string>& argv) {
   std::vector<char*> args;
   for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
   args.push_back(nullptr);
-  pid_t pid = 0;
-  int rc = posix_spawnp(&pid, args[0], nullptr, nullptr, args.data(), environ);
-  if (rc != 0) throw std::runtime_error("cannot start " + argv[0] + ": " + std::strerror(rc));
-  return pid;
+  // The program gets standard input, output and error only: never the connections to the node, the price
+  // service or the explorer, nor the data files, whatever flags they were opened with.
+  posix_spawn_file_actions_t actions;
+  int rc = posix_spawn_file_actions_init(&actions);
+  if (rc == 0) {
+    rc = posix_spawn_file_actions_addclosefrom_np(&actions, 3);
+    pid_t pid = 0;
+    if (rc == 0) rc = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (rc == 0) return pid;
+  }
+  throw std::runtime_error("cannot start " + argv[0] + ": " + std::strerror(rc));
 }
 
 bool open_url(const std::string& url, const std::string& opener) {
@@ -33,7 +43,7 @@ bool open_url(const std::string& url, const std::string& opener) {
     }).detach();
     return true;
   } catch (const std::exception& e) {
-    std::cerr << e.what() << std::endl;
+    std::cerr << net::printable(e.what()) << std::endl;
     return false;
   }
 }

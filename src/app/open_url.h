@@ -8,7 +8,8 @@
 
 namespace corvelle::app {
 
-// Starts argv[0] (looked up in PATH) with the given arguments, without a shell and without waiting for it.
+// Starts argv[0] (looked up in PATH) with the given arguments, without a shell and without waiting for it. It
+// inherits standard input, output and error, and no other descriptor.
 // Returns the child's process id; throws std::runtime_error naming the program when it cannot be started.
 pid_t start_program(const std::vector<std::string>& argv);
 

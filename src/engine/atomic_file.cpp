@@ -12,6 +12,8 @@
 #include <system_error>
 #include <utility>
 
+#include "net/printable.h"
+
 namespace corvelle::engine {
 namespace {
 
@@ -60,8 +62,10 @@ int publish_no_replace(const char* tmp, const char* path) {
 
 constexpr std::string_view kTemplateSuffix = "XXXXXX";
 
-// The name every temporary of `target` starts with: ".<name>.".
-std::string temporary_prefix(std::string_view target) { return "." + std::string(target) + "."; }
+// The name every temporary of `target` starts with: ".<name>.corvelle-tmp-". The marker keeps the program's
+// own temporaries apart from the user's hidden files beside the store (".user_data.json.backup" and the like),
+// which no sweep may touch.
+std::string temporary_prefix(std::string_view target) { return "." + std::string(target) + ".corvelle-tmp-"; }
 
 // A new temporary for `path` in `dir`, locked for as long as the descriptor is open. A sweep by
 // another process may remove the file between its creation and the lock; then another is made.
@@ -146,7 +150,8 @@ std::optional<crypto::SecretText> read_own_file(const std::filesystem::path& pat
                              "); it is not used");
   if (exposure == Exposure::made_private && (st.st_mode & (S_IRGRP | S_IROTH)) != 0) {
     if (::fchmod(fd.get(), 0600) != 0) fail("make private", path, errno);
-    std::cerr << "corvelle: " << named << " was readable by other users; its mode is now 0600" << std::endl;
+    std::cerr << "corvelle: " << net::printable(named) << " was readable by other users; its mode is now 0600"
+              << std::endl;
   }
   // Straight into wiped storage, never through a buffer on the stack: the key file holds the store's key.
   crypto::SecretText content;

@@ -39,7 +39,7 @@ void write_file_atomic(const std::filesystem::path& path, std::string_view data,
                        Overwrite overwrite = Overwrite::allowed);
 
 // Removes the temporaries that writes of `path` killed before their end left in its folder
-// (".<name>.XXXXXX"; each an old copy of the data). A write under way in another process holds a
+// (".<name>.corvelle-tmp-XXXXXX"; each an old copy of the data). Nothing else is taken for one. A write under way in another process holds a
 // lock on its temporary and is left alone. Never fails: what cannot be removed stays.
 void remove_stray_temporaries(const std::filesystem::path& path);
 

@@ -170,9 +170,9 @@ class Engine {
   nlohmann::ordered_json get_log_user_tokens() const;
   // The signed-in user's profile as stored now (the password change judges the old password by it).
   StoreJson get_log_user_profile() const;
-  // Saves the signed-in user's profile, as it is on disk now, with a new password; no other profile
-  // is written. A failed read or save leaves the file as it was. Given `as_read`, the profile the change
-  // was judged against, a stored profile that differs from it now is left as it is (SaveRefused
+  // Saves the signed-in user's profile, as it is on disk now, with a new password; no other member of it and
+  // no other profile is changed. A failed read or save leaves the file as it was. Given `as_read`, the profile
+  // the change was judged against, a stored profile that differs from it now is left as it is (SaveRefused
   // profile_changed): another copy changed it meanwhile. Safe to call from a worker thread.
   void set_log_user_new_password(const crypto::SecretText& new_password,
                                  const std::optional<StoreJson>& as_read = std::nullopt);

@@ -119,16 +119,14 @@ StoreJson Engine::get_log_user_profile() const { return signed_in_profile(); }
 void Engine::set_log_user_new_password(const crypto::SecretText& new_password, const std::optional<StoreJson>& as_read) {
   const std::string user = signed_in_user();
   change_store([&](StoreJson& profiles) {
-    const StoreJson* profile = complete_profile(profiles, user);
+    StoreJson* profile = complete_profile(profiles, user);
     if (!profile) throw std::runtime_error(kNoProfile);
     if (as_read && *profile != *as_read)
       throw SaveRefused(SaveRefused::Reason::profile_changed,
                         "not saving " + user_data_file().string() +
                             ": the signed-in user's profile was changed meanwhile by another copy of the program");
-    UserMap changed;
-    changed.put(user, {new_password, profile_text(*profile, "mnemonic"), profile_text(*profile, "private_key"),
-                       std::string(profile_text(*profile, "address"))});
-    merge_profiles(profiles, changed);
+    // Only the password: members this program does not know (another copy's "tokens", say) stay as they are.
+    set_profile_text(*profile, "password", new_password.view());
   });
 }
 

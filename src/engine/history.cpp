@@ -8,6 +8,7 @@
 #include <mutex>
 #include <ostream>
 
+#include "net/printable.h"
 #include "net/url.h"
 
 namespace corvelle::engine {
@@ -32,19 +33,6 @@ std::string local_date(const std::string& timestamp) {
   char buf[64];
   if (std::strftime(buf, sizeof buf, "%d-%m-%Y, %H:%M", &parts) == 0) return {};
   return buf;
-}
-
-// Every control character (C0, DEL and C1 in its two-byte UTF-8 form) becomes "?": line breaks would split
-// the line, and escape sequences would drive the terminal.
-void printable(std::string& text) {
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const auto c = static_cast<unsigned char>(text[i]);
-    if (c < 0x20 || c == 0x7f) {
-      text[i] = '?';
-    } else if (c == 0xc2 && i + 1 < text.size() && (static_cast<unsigned char>(text[i + 1]) & 0xe0) == 0x80) {
-      text.replace(i, 2, "?");
-    }
-  }
 }
 
 std::string lower(std::string text) {
@@ -90,11 +78,10 @@ void Explorer::fetch(const std::string& url, const std::string& label, bool ethe
     failure.replace(pos, api_key_.size(), "***");
   }
   // The text may quote the explorer: no control character of it reaches the terminal.
-  printable(failure);
   // One whole line per failure, even with several fetches failing at once.
   static std::mutex line_lock;
   std::lock_guard guard(line_lock);
-  diagnostics_ << "Error: " << failure << '\n' << std::flush;
+  diagnostics_ << "Error: " << net::printable(failure) << '\n' << std::flush;
 }
 
 std::vector<HistoryRow> format_history(const std::vector<RawHistoryRow>& rows, const std::string& own_address) {

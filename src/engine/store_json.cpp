@@ -410,6 +410,11 @@ std::string_view profile_text(const StoreJson& profile, const char* member_name)
   return text_of(*text);
 }
 
+void set_profile_text(StoreJson& profile, const char* member, std::string_view text) {
+  if (!profile.is_object()) throw std::runtime_error("a profile in the user store is not an object");
+  profile[key_text(member)] = text_value(text);
+}
+
 std::optional<UserRecord> to_user_record(const StoreJson& profile) {
   const char* const members[] = {"password", "mnemonic", "private_key", "address"};
   for (const char* name : members) {

@@ -51,6 +51,10 @@ const char* unsafe_to_replace(StoreShape shape);
 // object or the member is missing or not a text.
 std::string_view profile_text(const StoreJson& profile, const char* member);
 
+// Replaces the text member `member` of one stored profile (an object) where it stands; every other member stays
+// exactly as it is.
+void set_profile_text(StoreJson& profile, const char* member, std::string_view text);
+
 // The profile as a record, or nothing when it is incomplete: not an object, or one of the text
 // members "password", "mnemonic", "private_key", "address" is missing or not a text.
 std::optional<UserRecord> to_user_record(const StoreJson& profile);

@@ -75,6 +75,8 @@ void log_out(app::MainApplication& shell) {
     // A shell built without an engine (screen tests) has no entry to end.
   }
   for (const char* key : kLogOutKeys) shell.destroy_window(key);
+  // A phrase or key copied from the secrets screen is not left for whoever uses the display next.
+  shell.secret_clipboard().take_back();
   shell.show_frame("Window");
 }
 

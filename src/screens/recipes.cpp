@@ -101,6 +101,8 @@ tk::Entry field_entry(Screen& s, const Place& at, const EntryLook& look) {
                          {"-fg", look.placeholder ? "grey" : "white"},
                          {"-highlightthickness", 0}};
   if (look.password) options.push_back({"-show", "*"});
+  // Tk would make a selection in the entry the display's PRIMARY selection, which any client may read.
+  if (look.secret) options.push_back({"-exportselection", 0});
   tk::Entry e = tk::Entry::create(s.canvas(), options);
   e.place(at.x, at.y, at.width, at.height);
   return e;

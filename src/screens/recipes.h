@@ -104,6 +104,7 @@ tk::Button show_button(Screen& s, const std::string& file, const Place& at, std:
 struct EntryLook {
   bool password = false;     // show "*"
   bool placeholder = false;  // grey text until the user types
+  bool secret = false;       // a password or a phrase word: a selection in it is offered to no other client
 };
 tk::CanvasImage entry_background(Screen& s, const std::string& file, const Place& entry);
 tk::Entry field_entry(Screen& s, const Place& at, const EntryLook& look = {});

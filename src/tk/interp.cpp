@@ -6,6 +6,7 @@
 #include <atomic>
 #include <iostream>
 
+#include "net/printable.h"
 #include "tk/fonts.h"
 #include "tk/owner.h"
 #include "tk/tcl_library.h"
@@ -106,7 +107,8 @@ std::string Interp::unique_child(const std::string& parent, std::string_view pre
 }
 
 void Interp::report_background_error(std::string_view message) {
-  std::cerr << "background error: " << message << std::endl;
+  // Failures may quote outside text (a node's reply in a job's failure): one printable line each.
+  std::cerr << "background error: " << net::printable(message) << std::endl;
 }
 
 }  // namespace corvelle::tk

@@ -5,6 +5,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/socket.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -13,6 +14,7 @@
 #include <chrono>
 #include <fstream>
 #include <optional>
+#include <sstream>
 #include <thread>
 
 #include "app/open_url.h"
@@ -284,9 +286,15 @@ TEST(Program, TheStartPasswordLeavesTheEnvironmentAtStartUp) {
   const std::optional<Window> w = program_window(x);
   ASSERT_TRUE(w) << "no window was mapped; " << read_text(r.err);
 
-  const std::string environ_block = read_text("/proc/" + std::to_string(r.pid) + "/environ");
-  EXPECT_NE(environ_block.find("DISPLAY=" + x.name()), std::string::npos) << "read the program's environment";
-  EXPECT_EQ(environ_block.find(password), std::string::npos);
+  // The program is not dumpable: only a privileged reader sees its environment block at all.
+  const auto environ_file = "/proc/" + std::to_string(r.pid) + "/environ";
+  if (::geteuid() == 0) {
+    const std::string environ_block = read_text(environ_file);
+    EXPECT_NE(environ_block.find("DISPLAY=" + x.name()), std::string::npos) << "read the program's environment";
+    EXPECT_EQ(environ_block.find(password), std::string::npos);
+  } else {
+    EXPECT_THROW(read_text(environ_file), std::runtime_error) << "another process of the user read the environment";
+  }
 
   // The user clicks the sign-in screen's help link (its middle, in window coordinates). A click that comes
   // before the screen is drawn is lost, so the user clicks again until the opener has written its record.
@@ -317,6 +325,42 @@ TEST(Program, TheStartPasswordLeavesTheEnvironmentAtStartUp) {
   EXPECT_EQ(wait_exit(r.pid, kHangGuardMs), 0) << read_text(r.err);
 }
 
+// The soft and hard core file limits of a running process, as /proc/<pid>/limits shows them.
+std::string core_limits(pid_t pid) {
+  std::ifstream limits("/proc/" + std::to_string(pid) + "/limits");
+  std::string line;
+  while (std::getline(limits, line)) {
+    if (!line.starts_with("Max core file size")) continue;
+    std::istringstream fields(line.substr(std::string("Max core file size").size()));
+    std::string soft, hard;
+    fields >> soft >> hard;
+    return soft + " " + hard;
+  }
+  return "no core limit line";
+}
+
+// A crash writes no core file (it would hold the store's key and the decrypted store), however the program was
+// started: the limits are zero even when the shell that starts it allows unlimited core files.
+TEST(Program, TheProgramWritesNoCoreFileWhateverItsStartAllows) {
+  OwnDisplay x;
+  TempDir dir;
+  write(dir / "settings.json", settings_json());
+  const auto started_with = dir / "started-with";
+  const auto wrapper = dir / "start-with-cores";
+  write(wrapper, "#!/bin/sh\nulimit -c unlimited 2>/dev/null || ulimit -c \"$(ulimit -H -c)\"\nulimit -c > '" +
+                     started_with.string() + "'\nexec '" + std::string(CORVELLE_BINARY_DIR) + "/src/corvelle'\n");
+  std::filesystem::permissions(wrapper, std::filesystem::perms::owner_all);
+  Started r = start(dir, x.name(), dir / "settings.json", wrapper.string());
+  const std::optional<Window> w = program_window(x);
+  ASSERT_TRUE(w) << "no window was mapped; " << read_text(r.err);
+  ASSERT_NE(read_text(started_with), "0\n") << "the test needs a start that allows core files";
+
+  EXPECT_EQ(core_limits(r.pid), "0 0");
+
+  close_from_title_bar(x, *w);
+  EXPECT_EQ(wait_exit(r.pid, kHangGuardMs), 0) << read_text(r.err);
+}
+
 TEST(Program, TheHelpPageOpenerGetsTheAddressAsOneArgument) {
   TempDir dir;
   auto script = dir / "opener";
@@ -329,6 +373,32 @@ TEST(Program, TheHelpPageOpenerGetsTheAddressAsOneArgument) {
   EXPECT_EQ(read_text(out), "1\n" + url + "\n");
   EXPECT_FALSE(std::filesystem::exists(dir / "ran"));
   EXPECT_FALSE(app::open_url(url, (dir / "no-such-opener").string()));
+}
+
+// The help-page opener inherits standard input, output and error only: none of the program's connections or
+// files, even those opened without close-on-exec.
+TEST(Program, TheHelpPageOpenerInheritsOnlyTheStandardDescriptors) {
+  TempDir dir;
+  const int file = ::open((dir / "data").c_str(), O_RDWR | O_CREAT, 0600);
+  int sockets[2];
+  ASSERT_GE(file, 0);
+  ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, sockets), 0);
+  // The stand-in lists its open descriptors (those still open once the listing's own is closed).
+  auto script = dir / "opener";
+  auto out = dir / "fds";
+  write(script, "#!/usr/bin/python3\nimport os\n"
+                "def is_open(fd):\n    try:\n        os.fstat(fd)\n        return True\n    except OSError:\n"
+                "        return False\n"
+                "listed = sorted(int(f) for f in os.listdir('/proc/self/fd'))\n"
+                "fds = ' '.join(str(fd) for fd in listed if is_open(fd))\n"
+                "open('" + out.string() + "', 'w').write(fds)\n");
+  std::filesystem::permissions(script, std::filesystem::perms::owner_all);
+  pid_t pid = app::start_program({script.string(), "https://example.org/help"});
+  EXPECT_EQ(wait_exit(pid, kHangGuardMs), 0);
+  EXPECT_EQ(read_text(out), "0 1 2");
+  ::close(file);
+  ::close(sockets[0]);
+  ::close(sockets[1]);
 }
 
 }  // namespace

@@ -1,8 +1,18 @@
 // The secrets screen: the address in full, the key and the phrase behind fixed masks that their eye buttons lift
 // and put back, and copy buttons that put each whole value, as stored, on the clipboard whatever shows.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <chrono>
+#include <optional>
+#include <thread>
 
 #include "gui/account_screens.h"
+
+extern char** environ;
 
 namespace corvelle::test {
 namespace {
@@ -205,6 +215,139 @@ TEST(SecretsScreen, AnotherUserAfterLogOutGetsANewScreenWithTheirValuesMasked) {
   EXPECT_EQ(s.flag_p, 0);
   gui.click(s.copy_private_key);
   EXPECT_EQ(gui.clipboard(), bob.private_key);
+}
+
+// Another client of the display, xclip, on the clipboard.
+class OtherClient {
+ public:
+  explicit OtherClient(Gui& gui) : gui_(gui) {}
+  ~OtherClient() {
+    if (owner_ > 0) {
+      ::kill(owner_, SIGTERM);
+      ::waitpid(owner_, nullptr, 0);
+    }
+  }
+
+  // What the client reads from the clipboard, or nothing when the clipboard holds nothing. The test's event loop
+  // runs meanwhile: the program serves the request.
+  std::optional<std::string> read() {
+    const auto out = dir_ / "read";
+    const pid_t pid = spawn({"xclip", "-selection", "clipboard", "-o"}, std::nullopt, out);
+    int status = 0;
+    const auto hang_guard = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+    while (::waitpid(pid, &status, WNOHANG) == 0) {
+      if (std::chrono::steady_clock::now() > hang_guard) ::kill(pid, SIGKILL);
+      if (!gui_.interp().do_one_event(false)) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::nullopt;
+    return read_text(out);
+  }
+
+  // The client copies `text`; it holds the clipboard until the object goes.
+  void copy(const std::string& text) {
+    write_text(dir_ / "copied", text);
+    owner_ = spawn({"xclip", "-selection", "clipboard", "-i", "-quiet"}, dir_ / "copied", dir_ / "copy-log");
+  }
+
+ private:
+  static pid_t spawn(std::vector<std::string> argv, std::optional<std::filesystem::path> in,
+                     const std::filesystem::path& out) {
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    if (in) posix_spawn_file_actions_addopen(&fa, 0, in->c_str(), O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&fa, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
+    std::vector<char*> args;
+    for (auto& a : argv) args.push_back(a.data());
+    args.push_back(nullptr);
+    pid_t pid = 0;
+    const int rc = posix_spawnp(&pid, args[0], &fa, nullptr, args.data(), environ);
+    posix_spawn_file_actions_destroy(&fa);
+    if (rc != 0) throw std::runtime_error("cannot start xclip");
+    return pid;
+  }
+
+  Gui& gui_;
+  TempDir dir_;
+  pid_t owner_ = 0;
+};
+
+// A key or phrase copied from the secrets screen is on the clipboard for every client of the display until the
+// log-out, which takes it back; the address is no secret and stays.
+TEST(SecretsScreen, LogOutTakesACopiedKeyOrPhraseOffTheClipboard) {
+  Gui gui;
+  SignedIn t(gui);
+  OtherClient other(gui);
+  const struct {
+    const char* name;
+    tk::Button MainWindowSet2::*button;
+    std::string value;
+  } copies[] = {{"private key", &MainWindowSet2::copy_private_key, plain(kAlice.private_key)},
+                {"phrase", &MainWindowSet2::copy_mnemonic, plain(kAlice.mnemonic)}};
+  for (const auto& c : copies) {
+    SCOPED_TRACE(c.name);
+    t.enter("MainWindowSet2");
+    gui.click(t.secrets().*c.button);
+    EXPECT_EQ(other.read(), c.value);
+    gui.click(log_out_button(t.secrets()));
+    ASSERT_EQ(t.visible(), "Window");
+    EXPECT_EQ(other.read(), std::nullopt);
+    EXPECT_THROW(gui.clipboard(), tk::TclError);
+  }
+  t.enter("MainWindowSet2");
+  gui.click(t.secrets().copy_address);
+  gui.click(log_out_button(t.secrets()));
+  EXPECT_EQ(other.read(), kAlice.address);
+}
+
+// What anyone copied after the secret, in another program or in this one, is theirs: the log-out leaves it.
+TEST(SecretsScreen, LogOutLeavesWhatWasCopiedSinceTheSecret) {
+  Gui gui;
+  SignedIn t(gui);
+  t.enter("MainWindowSet2");
+  {
+    OtherClient other(gui);
+    gui.click(t.secrets().copy_mnemonic);
+    other.copy("copied in another program");
+    ASSERT_TRUE(gui.run_until([&] { return !t.app.secret_clipboard().holds(); })) << "the other program copied";
+    gui.click(log_out_button(t.secrets()));
+    EXPECT_EQ(gui.clipboard(), "copied in another program");
+  }
+  t.enter("MainWindowSet2");
+  gui.click(t.secrets().copy_private_key);
+  tk::clipboard_set(gui.interp(), "copied from a field");  // as Tk's <<Copy>> of an entry does
+  gui.click(log_out_button(t.secrets()));
+  EXPECT_EQ(gui.clipboard(), "copied from a field");
+}
+
+// The program's end takes a copied secret back as well.
+TEST(SecretsScreen, ClosingTheProgramTakesACopiedSecretOffTheClipboard) {
+  Gui gui;
+  SignedIn t(gui);
+  OtherClient other(gui);
+  t.enter("MainWindowSet2");
+  gui.click(t.secrets().copy_private_key);
+  ASSERT_EQ(other.read(), plain(kAlice.private_key));
+  t.app.close_app();
+  EXPECT_EQ(other.read(), std::nullopt);
+}
+
+// The password fields of the account screens offer no selection to other clients (Tk's PRIMARY selection).
+TEST(SecretsScreen, PasswordFieldsExportNoSelection) {
+  Gui gui;
+  SignedIn t(gui);
+  t.enter("MainWindowSet");
+  auto& change = t.screen<screens::MainWindowSet>("MainWindowSet");
+  auto& gate = t.screen<screens::MainWindowSet1>("MainWindowSet1");
+  for (const tk::Entry& e : {change.entry_1, change.entry_2, change.entry_3, gate.entry_1}) {
+    EXPECT_EQ(e.cget("-exportselection").to_int(), 0) << e.path();
+  }
+  // A word selected in a field is not the display's selection.
+  gui.type(change.entry_2, "new secret words");
+  gui.tcl("selection", "clear");
+  change.entry_2.configure({{"-show", ""}});  // the eye open
+  gui.tcl(change.entry_2.path(), "selection", "range", 4, 10);
+  EXPECT_THROW(gui.tcl("selection", "get"), tk::TclError);
 }
 
 }  // namespace

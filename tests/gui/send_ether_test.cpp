@@ -185,6 +185,19 @@ TEST_F(EtherForm, AFeeReserveOfOneAndAHalfFeesStaysInTheWallet) {
   EXPECT_FALSE(send_enabled(poor));
 }
 
+// A node's refusal may carry escape sequences and line breaks: the terminal gets one printable line.
+TEST_F(EtherForm, AFeeEstimateFailurePrintsOnePrintableLine) {
+  MainWindowSend& w = open_form("1");
+  wallet.estimator = [](const std::string&, const std::string&, const std::string&) -> engine::FeeEstimate {
+    throw std::invalid_argument("execution reverted\x1b[2J\x1b]0;title\x07\r\nError: forged\x7f\xc2\x85");
+  };
+  testing::internal::CaptureStdout();
+  type(w.entry_2, kAlice);
+  type(w.entry_1, "0.2");
+  EXPECT_EQ(message(w), "Fee estimate failed!");
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "Error: execution reverted?[2J?]0;title???Error: forged??\n");
+}
+
 TEST_F(EtherForm, TheFeeIsEstimatedForExactlyWhatTheFormHolds) {
   MainWindowSend& w = open_form("1");
   wallet.current_ether_price = engine::Price::not_available();

@@ -6,8 +6,10 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "gui/harness.h"
+#include "tk/background.h"
 #include "tk/fonts.h"
 #include "tk/photo.h"
 #include "tk/toolkit.h"
@@ -246,11 +248,26 @@ TEST(TkLayer, FailuresInHandlersGoToStandardErrorNeverADialog) {
   gui.click(button);  // from the event loop: background error
   gui.tcl("after", 0, Obj::list({"error", "a script failed"}));
   timer.start(0, [] { throw std::runtime_error("the timer broke"); });
+  // A job's failure quoting a service that sends escape sequences and line breaks, raised again by its answer.
+  tk::in_background<int>(
+      owner, []() -> int { throw std::runtime_error("node says\x1b[2J\x1b]0;title\x07\r\nforged line\x7f\xc2\x9b"); },
+      [](tk::Outcome<int>& r) { r.value(); });
+  ASSERT_TRUE(gui.drain());
   gui.run_for(30);
   std::string err = testing::internal::GetCapturedStderr();
   EXPECT_NE(err.find("the handler broke"), std::string::npos) << err;
   EXPECT_NE(err.find("a script failed"), std::string::npos) << err;
   EXPECT_NE(err.find("the timer broke"), std::string::npos) << err;
+  EXPECT_NE(err.find("node says?[2J?]0;title???forged line??\n"), std::string::npos) << err;
+  // Each failure is one line of printable text, Tcl's multi-line traces included.
+  std::vector<std::string> lines;
+  for (std::size_t at = 0, end; (end = err.find('\n', at)) != std::string::npos; at = end + 1)
+    lines.push_back(err.substr(at, end - at));
+  EXPECT_EQ(lines.size(), 4u) << err;
+  for (const std::string& line : lines) {
+    EXPECT_TRUE(line.starts_with("background error: ")) << line;
+    for (const char c : line) EXPECT_FALSE(c >= 0 && (c < 0x20 || c == 0x7f)) << int(c) << " in " << line;
+  }
   for (const std::string& child : gui.root().children()) {
     EXPECT_NE(gui.tcl("winfo", "class", child).str(), "Toplevel") << child;
   }

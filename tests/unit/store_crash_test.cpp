@@ -41,7 +41,7 @@ int read_bytes(int fd, int n) {
   return got;
 }
 
-// The temporaries of the user store in `dir` (".user_data.json.XXXXXX"), each a copy of the store.
+// The temporaries of the user store in `dir` (".user_data.json.corvelle-tmp-XXXXXX"), each a copy of the store.
 int strays(const std::filesystem::path& dir) {
   int n = 0;
   for (const auto& entry : std::filesystem::directory_iterator(dir))
@@ -95,36 +95,46 @@ TEST(StoreCrash, KilledSavesLeaveTheOldOrTheNewStore) {
 TEST(StoreCrash, StartAndSaveRemoveOnlyTheTemporariesOfDeadWriters) {
   test::TempDir dir;
   { Engine engine(test::offline_settings(), dir.path()); }
-  // What a killed save leaves: a temporary nobody holds. Names that merely look alike stay.
+  // What a killed save leaves: a temporary nobody holds. Names that merely look alike stay: the user's own
+  // hidden files beside the store, and the temporaries of earlier builds, which carried no marker.
   auto stray = [&](const std::string& name) { test::write_text(dir / name, "old copy"); };
-  const std::vector<std::string> kept = {".user_data.json.tmp", ".user_data.json.abc", "user_data.json.a1B2c3",
-                                         ".user_data.json.a1B2c3~", ".other.json.a1B2c3"};
+  const std::vector<std::string> kept = {".user_data.json.backup",
+                                         ".encryption_key.key.backup",
+                                         ".user_data.json.2024ok",
+                                         ".user_data.json.a1B2c3",
+                                         ".user_data.json.tmp",
+                                         "user_data.json.corvelle-tmp-a1B2c3",
+                                         ".other.json.corvelle-tmp-a1B2c3",
+                                         ".user_data.json.corvelle-tmp-a1B2c3~",
+                                         ".user_data.json.corvelle-tmp-abc"};
   for (const auto& name : kept) stray(name);
-  stray(".user_data.json.a1B2c3");
-  stray(".encryption_key.key.Zz9Yy8");
+  stray(".user_data.json.corvelle-tmp-a1B2c3");
+  stray(".encryption_key.key.corvelle-tmp-Zz9Yy8");
   // A save under way in another process holds a lock on its temporary: it is left alone.
-  const auto busy = dir / ".user_data.json.Busy00";
+  const auto busy = dir / ".user_data.json.corvelle-tmp-Busy00";
   stray(busy.filename());
   int busy_fd = ::open(busy.c_str(), O_RDONLY);
   ASSERT_GE(busy_fd, 0);
   ASSERT_EQ(::flock(busy_fd, LOCK_EX), 0);
 
   { Engine engine(test::offline_settings(), dir.path()); }  // a start
-  EXPECT_FALSE(std::filesystem::exists(dir / ".user_data.json.a1B2c3"));
-  EXPECT_FALSE(std::filesystem::exists(dir / ".encryption_key.key.Zz9Yy8"));
+  EXPECT_FALSE(std::filesystem::exists(dir / ".user_data.json.corvelle-tmp-a1B2c3"));
+  EXPECT_FALSE(std::filesystem::exists(dir / ".encryption_key.key.corvelle-tmp-Zz9Yy8"));
   EXPECT_TRUE(std::filesystem::exists(busy));
   for (const auto& name : kept) EXPECT_TRUE(std::filesystem::exists(dir / name)) << name;
 
   Engine engine(test::offline_settings(), dir.path());
-  stray(".user_data.json.q7Q7q7");
+  stray(".user_data.json.corvelle-tmp-q7Q7q7");
   engine.save_user_data(test::users({{"bob", test::kBob}}));  // a save
-  EXPECT_FALSE(std::filesystem::exists(dir / ".user_data.json.q7Q7q7"));
+  EXPECT_FALSE(std::filesystem::exists(dir / ".user_data.json.corvelle-tmp-q7Q7q7"));
   EXPECT_EQ(strays(dir.path()), 1) << "only the busy one";
+  for (const auto& name : kept) EXPECT_TRUE(std::filesystem::exists(dir / name)) << name;
 
   ::close(busy_fd);  // that writer is gone now
   engine.save_user_data(test::users({{"carol", test::kBob}}));
   EXPECT_EQ(strays(dir.path()), 0);
   EXPECT_EQ(engine.load_user_data().size(), 2u);
+  for (const auto& name : kept) EXPECT_EQ(test::read_text(dir / name), "old copy") << name;
 }
 
 }  // namespace

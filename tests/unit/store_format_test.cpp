@@ -168,5 +168,32 @@ TEST(StoreFiles, SaveKeepsForeignProfilesAsTheyWere) {
   EXPECT_EQ(text.substr(before.size() - 2, 9), ", \"bob\": ");
 }
 
+// A password change rewrites the password and nothing else: members this program does not know (nested ones
+// too), their order and the other profiles stay exactly as they are on disk.
+TEST(StoreFiles, APasswordChangeRewritesOnlyThePassword) {
+  TempDir dir;
+  Engine engine(offline_settings(), dir.path());
+  const auto store = [](const std::string& bobs_password) {
+    return ordered_json{
+        {"registered_user",
+         {{"alice", {{"password", "a"}, {"note", "kept"}}},  // incomplete: no wallet
+          {"bob",
+           {{"address", kBob.address},
+            {"tokens", {{"custom", {{"0x" + std::string(40, 'c'), {{"symbol", "CST"}, {"decimals", 6}}}}}}},
+            {"password", bobs_password},
+            {"mnemonic", std::string(kBob.mnemonic.view())},
+            {"private_key", std::string(kBob.private_key.view())},
+            {"seen", {1, nullptr, true, {{"k", "\u00e9"}}, ordered_json::array()}},
+            {"label", "Bob \u20ac"}}},
+          {"carol",
+           {{"password", "c"}, {"mnemonic", "m"}, {"private_key", "k"}, {"address", "0x2"}, {"tokens", {{"x", 1}}}}}}}};
+  };
+  test::write_text(dir / "user_data.json", engine.encrypt_data(dumps_python(store(std::string(kBob.password.view())))));
+  engine.set_log_username("bob");
+  engine.set_log_user_new_password("brand new", engine.get_log_user_profile());
+  EXPECT_EQ(plaintext(dir), dumps_python(store("brand new")));
+  EXPECT_EQ(engine.get_log_user_password(), "brand new");
+}
+
 }  // namespace
 }  // namespace corvelle::engine

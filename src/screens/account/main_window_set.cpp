@@ -52,12 +52,12 @@ MainWindowSet::MainWindowSet(const tk::Widget& parent, app::MainApplication& con
 
   // The labels lie under their entries, which cover them.
   entry_background(*this, "entry_1.png", kEntry1);
-  entry_1 = field_entry(*this, kEntry1, {.password = false, .placeholder = true});
+  entry_1 = field_entry(*this, kEntry1, {.password = false, .placeholder = true, .secret = true});
   canvas_text(*this, 545, 252, "Old password", regular(12), colour::kLabel);
 
   image_9 = canvas_image(*this, "image_9.png", 690, 319);
   entry_background(*this, "entry_2.png", kEntry2);
-  entry_2 = field_entry(*this, kEntry2, {.password = false, .placeholder = true});
+  entry_2 = field_entry(*this, kEntry2, {.password = false, .placeholder = true, .secret = true});
   canvas_text(*this, 545, 312, "New password", regular(12), colour::kLabel);
 
   image_10 = canvas_image(*this, "image_10.png", 690, 379);
@@ -66,7 +66,7 @@ MainWindowSet::MainWindowSet(const tk::Widget& parent, app::MainApplication& con
                           disabled_action());
 
   entry_background(*this, "entry_3.png", kEntry3);
-  entry_3 = field_entry(*this, kEntry3, {.password = false, .placeholder = true});
+  entry_3 = field_entry(*this, kEntry3, {.password = false, .placeholder = true, .secret = true});
   canvas_text(*this, 545, 372, "Repeat New passord", regular(12), colour::kLabel);
 
   const Tabs tabs = tab_pair(*this, "button_8.png", {}, "button_9.png", [this] { open_MainWindowSet1(); });

@@ -36,7 +36,7 @@ MainWindowSet1::MainWindowSet1(const tk::Widget& parent, app::MainApplication& c
   confirm = image_button(*this, "button_6.png", {528, 396, 324, 48}, [this] { compare_passwords(); });
   button_7 = eye_button(*this, kEye, {817, 324, 16, 16}, [this] { show_password(); });
   entry_background(*this, "entry_1.png", kEntry);
-  entry_1 = field_entry(*this, kEntry, {.password = false, .placeholder = true});
+  entry_1 = field_entry(*this, kEntry, {.password = false, .placeholder = true, .secret = true});
   canvas_text(*this, 545, 325, "Password", regular(12), colour::kLabel);
 
   // Tab 2 is this page's own: a click on it has nothing to do.

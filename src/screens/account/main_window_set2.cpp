@@ -69,7 +69,7 @@ MainWindowSet2::MainWindowSet2(const tk::Widget& parent, app::MainApplication& c
   button_8 = image_button(*this, "button_8.png", {970, 502, 16, 16}, [this] { show_mnemonic(); });
   const crypto::SecretText mnemonic = engine().get_log_user_mnemonic();
   copy_mnemonic = image_button(*this, "button_9.png", {946, 502, 16, 16}, [this, mnemonic] {
-    copy_to_clipboard(mnemonic.view());
+    copy_secret_to_clipboard(mnemonic.view());
   });
   canvas_text(*this, 389, 468, "12-word backup phrase", medium(12), colour::kLabel);
   words = separated_words(mnemonic.view());
@@ -85,7 +85,7 @@ MainWindowSet2::MainWindowSet2(const tk::Widget& parent, app::MainApplication& c
   tab_2 = tabs.second;
   canvas_image(*this, "image_11.png", 150, 75);
   copy_private_key = image_button(*this, "button_12.png", {774, 412, 16, 16}, [this, private_key] {
-    copy_to_clipboard(private_key.view());
+    copy_secret_to_clipboard(private_key.view());
   });
   flag_m = 0;
 
@@ -119,5 +119,7 @@ void MainWindowSet2::show_mnemonic() {
 }
 
 void MainWindowSet2::copy_to_clipboard(std::string_view text) { tk::clipboard_set(interp(), text); }
+
+void MainWindowSet2::copy_secret_to_clipboard(std::string_view text) { controller().secret_clipboard().put(text); }
 
 }  // namespace corvelle::screens

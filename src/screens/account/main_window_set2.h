@@ -30,6 +30,8 @@ class MainWindowSet2 : public Screen {
   void show_privatekey();
   void show_mnemonic();
   void copy_to_clipboard(std::string_view text);
+  // The key or the phrase: log-out takes it back from the clipboard.
+  void copy_secret_to_clipboard(std::string_view text);
 
   crypto::SecretText private_key_1;  // the key as shown
   crypto::SecretText words;          // the phrase as shown

@@ -10,7 +10,7 @@ void phrase_page(Screen& s, double top_y, double bottom_y, double card_top, doub
 
 FormField word_cell(Screen& s, const WordCellSpec& cell) {
   FormField f = form_field(s, {cell.box, cell.centre_x, cell.centre_y}, cell.entry_file,
-                           {cell.centre_x - 47, cell.centre_y - 22, 133, 42});
+                           {cell.centre_x - 47, cell.centre_y - 22, 133, 42}, {.secret = true});
   canvas_text(s, cell.number_x, cell.centre_y - 10, cell.number, semibold(16), colour::kText);
   return f;
 }

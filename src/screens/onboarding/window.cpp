@@ -68,7 +68,7 @@ Window::Window(const tk::Widget& parent, app::MainApplication& controller)
   canvas_text(*this, 351, 383, "Account password", medium(12), colour::kLabel);
   const Place password{353, 407, 294, 54};
   entry_background(*this, "entry_2.png", password);
-  entry_2 = field_entry(*this, password, {.password = true});
+  entry_2 = field_entry(*this, password, {.password = true, .secret = true});
   button_4 = image_button(*this, "button_4.png", {340, 505, 400, 56}, [this] { login(); });
   canvas_image(*this, "image_9.png", 540, 75);
   ButtonLook on_page;

@@ -10,7 +10,6 @@
 #include "screens/onboarding/phrase_page.h"
 #include "screens/onboarding/registration.h"
 #include "screens/recipes.h"
-#include "tk/toolkit.h"
 
 namespace corvelle::screens {
 
@@ -60,7 +59,7 @@ void Window11::draw_words() {
   for (std::size_t i = 0; i < word_texts.size(); ++i) word_texts[i].set_text(words[i].view());
 }
 
-void Window11::copy_to_clipboard() { tk::clipboard_set(interp(), mnemonic.view()); }
+void Window11::copy_to_clipboard() { controller().secret_clipboard().put(mnemonic.view()); }
 
 void Window11::change_button() {
   set_action(*this, button_1, "button_4.png", "normal");

@@ -64,7 +64,9 @@ Window6::Window6(const tk::Widget& parent, app::MainApplication& controller)
   create_canvas();
   registration_page(*this, 691, "Account password", 441);
   canvas_text(*this, 340, 450, "Password", medium(12), colour::kLabel);
-  entry_1 = form_field(*this, {"image_7.png", 540, 502}, "entry_1.png", {353, 474, 294, 54}, {.password = true}).entry;
+  entry_1 = form_field(*this, {"image_7.png", 540, 502}, "entry_1.png", {353, 474, 294, 54},
+                       {.password = true, .secret = true})
+                .entry;
   live_check(*this, entry_1, [this] { check_password_strength(); });
   info_button(*this, "button_1.png", {705, 493, 18, 18},
               "Enter your account password.\nPssword must contain 1 numeric character\nor upper case letter");

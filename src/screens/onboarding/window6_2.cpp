@@ -23,7 +23,7 @@ Window6_2::Window6_2(const tk::Widget& parent, app::MainApplication& controller)
   confirm_text = canvas_text(*this, 350, 462, "Confirm password", medium(12), colour::kLabel);
   image_button(*this, "button_1.png", {kBackX, kButtonY, kStepButtonWidth, kStepButtonHeight}, [this] { back(); });
   const FormField field =
-      form_field(*this, {"image_7.png", 540, 514}, "entry_1.png", {353, 486, 294, 54}, {.password = true});
+      form_field(*this, {"image_7.png", 540, 514}, "entry_1.png", {353, 486, 294, 54}, {.password = true, .secret = true});
   image_7 = field.frame;
   entry_1 = field.entry;
   button_2 = eye_button(*this, kEye, {675, 505, 18, 18}, [this] { show_password(); });

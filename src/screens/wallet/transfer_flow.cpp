@@ -5,6 +5,7 @@
 
 #include "engine/token_lists.h"
 #include "eth/units.h"
+#include "net/printable.h"
 #include "screens/recipes.h"
 #include "screens/wallet/wallet_engine.h"
 #include "tk/background.h"
@@ -224,7 +225,8 @@ void TransferFlow::estimated(tk::Outcome<Estimated>& r, const engine::TransferIn
     return;
   }
   if (!r.ok() || !r.value().estimate.ok) {
-    std::cout << "Error: " << (r.ok() ? "no fee could be estimated" : what(r.failure())) << std::endl;
+    // The failure may quote the node: one printable line.
+    std::cout << "Error: " << net::printable(r.ok() ? "no fee could be estimated" : what(r.failure())) << std::endl;
     quote_.reset();
     form_.message.show(kFeeEstimateFailed, colour::kError);
     form_.send.set_enabled(false);
