@@ -55,14 +55,6 @@ button_is() { [ "$(peek button-state "$1" "$2")" = "$3" ]; }
 # The dashboard on top: the wallet entry has ended (its screens are built one by one beneath the sign-in screen).
 signed_in() { shows "Wallet balance"; }
 
-sign_in() {
-  click 540 333
-  type_text "$1"
-  click 500 434
-  type_text "$2"
-  click 540 533
-}
-
 # Compares the clipboard with one member of the wallet file, printing neither.
 clipboard_holds() {
   timeout 5 xclip -o -selection clipboard >"$work/clip"

@@ -81,3 +81,24 @@ type_text() { printf '%s' "$1" | xdotool type --delay 5 --file -; }
 peek() { tclsh "$e2e_lib/peek.tcl" "$@"; }
 shows() { peek texts | grep -xF -- "$1" >/dev/null; }     # a text of the screen on top
 exists() { peek all-texts | grep -xF -- "$1" >/dev/null; }  # a text of any live screen
+on_top() { [ "$(peek folder)" = "$1" ]; }                   # the screen on top draws from this artwork folder
+
+# Waits for the screen of an artwork folder, or for a text of the screen on top; fails the script otherwise.
+wait_folder() {
+  wait_for on_top "$1" && return 0
+  fail "waited for the screen of $1; on top: $(peek folder 2>/dev/null || echo nothing)"
+}
+wait_text() {
+  wait_for shows "$1" && return 0
+  echo "texts on top:" >&2; peek texts >&2 || true
+  fail "waited for the text \"$1\""
+}
+
+# The sign-in screen: user name, password, Sign in.
+sign_in() {
+  click 540 333
+  type_text "$1"
+  click 500 434
+  type_text "$2"
+  click 540 533
+}
