@@ -77,7 +77,7 @@ click 665 390                    # recipient
 type_text "$recipient"
 wait_for button_is 528 439 normal || fail "the Ether form never enabled Send"
 click 690 463
-wait_for eval '! button_is 528 439 normal' || fail "the transfer was not sent"
+wait_folder frame3               # the sent page: the press has ended (one under way would cover the history)
 
 click 132 332                    # History, as it was drawn at the wallet entry
 click 1035 86                    # refresh
