@@ -88,7 +88,7 @@ sends() {
 }
 held() {
   "$tools/control" "$devnet" "log?session=$session&service=node" |
-    json "any(r.get('rpc_method') == 'eth_sendRawTransaction' and r['status'] is None for r in d['requests'])" |
+    json "any(r.get('rpc_method') == 'eth_sendRawTransaction' and r.get('held') for r in d['requests'])" |
     grep -x True
 }
 

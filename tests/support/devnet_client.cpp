@@ -89,7 +89,7 @@ int Devnet::node_calls(const std::string& session, const std::string& method) {
 void Devnet::wait_for_held(const std::string& session, const std::string& method) {
   for (;;) {
     for (const json& e : log(session, "node")) {
-      if (e.value("rpc_method", "").find(method) != std::string::npos && e.value("status", json()).is_null()) return;
+      if (e.value("rpc_method", "").find(method) != std::string::npos && e.value("held", false)) return;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }

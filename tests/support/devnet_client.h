@@ -56,7 +56,7 @@ class Devnet {
   // Single calls of `method` the node proxy took from the session (raw transactions: the transfers that left).
   int node_calls(const std::string& session, const std::string& method = "eth_sendRawTransaction");
   // Waits until the proxy holds the answer to a node request of the session that carries `method` (a `hold`
-  // fault): the request is logged and its status is still open.
+  // fault): the node has answered it and a clear now lets that answer go.
   void wait_for_held(const std::string& session, const std::string& method = "eth_sendRawTransaction");
 
  private:
