@@ -36,15 +36,6 @@ python3 "$lib/store.py" "$data" "$user" "$old_password" "$work/wallet.json"
 
 # --- driving the program --------------------------------------------------------------------------------------
 
-run=0
-start_app() {
-  run=$((run + 1))
-  (cd "$data" && CORVELLE_SETTINGS="$work/settings.json" CORVELLE_TIMINGS="refresh=300,tooltip=20" exec "$program") \
-    >"$work/out.$run" 2>"$work/err.$run" &
-  app_pid=$!
-  find_window || fail "no window (run $run)"
-  wait_for peek all-texts || fail "the program does not answer (run $run)"
-}
 stop_app() {
   kill "$app_pid" 2>/dev/null || true
   wait "$app_pid" 2>/dev/null || true
@@ -64,7 +55,7 @@ clipboard_holds() {
 
 # --- 1. a transfer shows in the history -----------------------------------------------------------------------
 
-start_app
+start_app "$data" "$work/settings.json" refresh=300,tooltip=20
 sign_in "$user" "$old_password"
 wait_for signed_in || fail "signing in with the stored password"
 exists "- 1.500000 ETH" && fail "a fresh wallet already has the transfer in its history"
@@ -123,13 +114,13 @@ click 690 467
 wait_for button_is 641 438 normal || fail "the password-changed page did not show"
 stop_app
 
-start_app
+start_app "$data" "$work/settings.json" refresh=300,tooltip=20
 sign_in "$user" "$old_password"
 wait_for shows "Password or login is wrong!" || fail "the old password still signs in"
 signed_in && fail "the old password opened the wallet"
 stop_app
 
-start_app
+start_app "$data" "$work/settings.json" refresh=300,tooltip=20
 sign_in "$user" "$new_password"
 wait_for signed_in || fail "the new password does not sign in after a restart"
 # The history of this wallet entry, read when it was built, has the transfer too.

@@ -32,16 +32,6 @@ nonce() { hex_int "$(rpc "$1" eth_getTransactionCount "[\"$2\", \"$3\"]")"; }  #
 wei() { hex_int "$(rpc "$1" eth_getBalance "[\"$2\", \"latest\"]")"; }
 
 start_xvfb
-run=0
-# The program on the data folder $1 with the settings file $2.
-start_app() {
-  run=$((run + 1))
-  (cd "$1" && CORVELLE_SETTINGS="$2" CORVELLE_TIMINGS="refresh=300,tooltip=20,estimate=0" exec "$program") \
-    >"$work/out.$run" 2>"$work/err.$run" &
-  app_pid=$!
-  find_window || fail "no window (run $run)"
-  wait_for peek all-texts || fail "the program does not answer (run $run)"
-}
 ended() { [ "$(awk '{print $3}' "/proc/$app_pid/stat" 2>/dev/null)" = Z ] || ! kill -0 "$app_pid" 2>/dev/null; }
 # Waits for the program to end with status 0 once its window is closed (as by a title bar's close button).
 wait_ended() {
@@ -69,6 +59,17 @@ send_ether() {
   click 690 463
 }
 password="told pass"
+timings=refresh=300,tooltip=20,estimate=0
+# On the devnet $1: a funded sender and a recipient of nothing; user $2 of the sender in the data folder
+# $work/$2 (sets sender and recipient).
+new_wallet() {
+  "$tools/fund" "$1" new "$work/$2.json" eth=2 >/dev/null
+  "$tools/fund" "$1" new "$work/$2-recipient.json" eth=0 >/dev/null
+  sender=$(json "d['address']" <"$work/$2.json")
+  recipient=$(json "d['address']" <"$work/$2-recipient.json")
+  mkdir "$work/$2"
+  python3 "$lib/store.py" "$work/$2" "$2" "$password" "$work/$2.json"
+}
 
 # --- a. the window closes while the answer is on its way --------------------------------------------------------
 
@@ -76,12 +77,7 @@ password="told pass"
 session=$(json "d['session']" <"$work/session.json")
 python3 -c 'import json, sys; json.dump(json.load(open(sys.argv[1]))["settings"], open(sys.argv[2], "w"))' \
   "$work/session.json" "$work/settings.json"
-"$tools/fund" "$devnet" new "$work/wallet.json" eth=2 >/dev/null
-"$tools/fund" "$devnet" new "$work/recipient.json" eth=0 >/dev/null
-sender=$(json "d['address']" <"$work/wallet.json")
-recipient=$(json "d['address']" <"$work/recipient.json")
-mkdir "$work/data"
-python3 "$lib/store.py" "$work/data" alice "$password" "$work/wallet.json"
+new_wallet "$devnet" alice
 sends() {
   "$tools/control" "$devnet" "log?session=$session&service=node" |
     json "sum(1 for r in d['requests'] if r.get('rpc_method') == 'eth_sendRawTransaction')"
@@ -92,7 +88,7 @@ held() {
     grep -x True
 }
 
-start_app "$work/data" "$work/settings.json"
+start_app "$work/alice" "$work/settings.json" "$timings"
 enter_wallet alice
 "$tools/control" "$devnet" fault \
   "{\"session\": \"$session\", \"service\": \"node\", \"match\": \"eth_sendRawTransaction\", \"hold\": true, \"times\": 1}" >/dev/null
@@ -104,7 +100,7 @@ python3 "$lib/close_window.py" "$win"
 wait_ended
 [ "$(nonce "$NODE_URL" "$sender" latest)" = 1 ] || fail "the held transfer is not on the chain"
 
-start_app "$work/data" "$work/settings.json"
+start_app "$work/alice" "$work/settings.json" "$timings"
 enter_wallet alice
 send_ether 0.1 "$recipient"
 wait_folder frame3
@@ -116,15 +112,9 @@ close_app
 # --- b. the chain starts afresh, the data folder stays -----------------------------------------------------------
 
 "$tools/start" "$own" >/dev/null
-own_node() { sed -n 's/^NODE_URL=//p' "$own/devnet.env"; }
-"$tools/fund" "$own" new "$work/own_wallet.json" eth=2 >/dev/null
-"$tools/fund" "$own" new "$work/own_recipient.json" eth=0 >/dev/null
-sender=$(json "d['address']" <"$work/own_wallet.json")
-recipient=$(json "d['address']" <"$work/own_recipient.json")
-mkdir "$work/own_data"
-python3 "$lib/store.py" "$work/own_data" bob "$password" "$work/own_wallet.json"
+new_wallet "$own" bob
 
-start_app "$work/own_data" "$own/settings.json"
+start_app "$work/bob" "$own/settings.json" "$timings"
 enter_wallet bob
 send_ether 0.1 "$recipient"
 wait_folder frame3
@@ -133,10 +123,10 @@ close_app
 "$tools/stop" "$own" >/dev/null
 "$tools/start" "$own" >/dev/null
 "$tools/fund" "$own" "$sender" eth=2 >/dev/null
-node=$(own_node)
+node=$(sed -n 's/^NODE_URL=//p' "$own/devnet.env")
 [ "$(nonce "$node" "$sender" latest)" = 0 ] || fail "the devnet did not start afresh"
 
-start_app "$work/own_data" "$own/settings.json"
+start_app "$work/bob" "$own/settings.json" "$timings"
 enter_wallet bob
 send_ether 0.1 "$recipient"
 wait_text "0.1 ETH to ${recipient:0:6}...${recipient: -4} never went"

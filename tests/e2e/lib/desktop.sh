@@ -62,6 +62,17 @@ start_xvfb() {
   export DISPLAY=":$(head -n1 "$work/displayfd")"
 }
 
+# Starts the program in the data folder $1 with the settings file $2 and the timers $3 (CORVELLE_TIMINGS), its
+# output in $work/out.N and err.N (N counts the runs), and waits until its window shows and answers.
+run=0
+start_app() {
+  run=$((run + 1))
+  (cd "$1" && CORVELLE_SETTINGS="$2" CORVELLE_TIMINGS="$3" exec "$program") >"$work/out.$run" 2>"$work/err.$run" &
+  app_pid=$!
+  find_window || fail "no window (run $run)"
+  wait_for peek all-texts || fail "the program does not answer (run $run)"
+}
+
 # Sets `win` to the program's window once it shows; fails when it does not within 30 s. Each look is a search
 # of its own with a time limit: one `search --sync` for the whole wait once missed a window that showed (under
 # a loaded parallel test run) and used up the 30 s.
