@@ -8,7 +8,6 @@
 #include <filesystem>
 #include <memory>
 #include <string>
-#include <thread>
 
 #include "engine/engine.h"
 #include "eth/rpc_client.h"
@@ -74,13 +73,7 @@ class JournalFixture : public ::testing::Test {
   }
   uint256 received() { return eth_of(receiver.address) - start; }
   // Raw transactions that reached the proxy for this session.
-  int sends() {
-    int n = 0;
-    for (const json& e : devnet.log(session.id, "node")) {
-      if (e.value("rpc_method", "") == "eth_sendRawTransaction") ++n;
-    }
-    return n;
-  }
+  int sends() { return devnet.node_calls(session.id); }
   fs::path journal() const { return folder / std::string(transfer_journal_path); }
 
   // A transfer of `intent` that reached the node and was mined while the press could learn nothing of it.
@@ -97,14 +90,7 @@ class JournalFixture : public ::testing::Test {
   }
 
   // Waits until the proxy holds the answer to a request of this session that carries `method` (a `hold` fault).
-  void wait_for_held(const std::string& method = "eth_sendRawTransaction") {
-    for (;;) {
-      for (const json& e : devnet.log(session.id, "node")) {
-        if (e.value("rpc_method", "").find(method) != std::string::npos && e.value("status", json()).is_null()) return;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-  }
+  void wait_for_held(const std::string& method = "eth_sendRawTransaction") { devnet.wait_for_held(session.id, method); }
 
   Devnet& devnet = Devnet::instance();
   Devnet::Session session = devnet.new_session();

@@ -1,6 +1,7 @@
 // The transfer forms of the program, on a real X server, against the local chain through a node proxy that
-// takes a transfer and loses its reply (and then cannot be asked about it at once): however often Send is
-// pressed after that, exactly one transfer lands and the sent page shows once.
+// takes a transfer and loses its reply (and then cannot be asked about it at once), or holds the reply over a
+// log-out: however often Send is pressed after that, exactly one transfer lands and the sent page shows once
+// for it.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -52,6 +53,28 @@ class TransferFormFaults : public ::testing::Test {
     gui.click(send);
     gui.drain();
   }
+  // The Ether or the token form of the open wallet entry, filled with `amount` to the receiver; its Send button.
+  struct Form {
+    const char* key;
+    const char* sent_page;
+    const char* token;  // the selector's entry; nullptr for the Ether form
+  };
+  static constexpr Form kEtherForm{"MainWindowSend", "MainWindowSend2", nullptr};
+  static constexpr Form kTokenForm{"MainWindowSend1", "MainWindowSend3", "Tether (USDT)"};
+  tk::Button fill_form(const Form& f, const std::string& amount) {
+    t.app.show_frame(f.key);
+    if (!f.token) {
+      auto& e = dynamic_cast<screens::MainWindowSend&>(*t.app.frame(f.key));
+      fill(e.entry_1, e.entry_2, amount);
+      return e.button_6.button();
+    }
+    auto& k = dynamic_cast<screens::MainWindowSend1&>(*t.app.frame(f.key));
+    k.dropdown.set(f.token);
+    gui.event(k.dropdown, "<<ComboboxSelected>>");
+    gui.drain();
+    fill(k.entry_1, k.entry_2, amount);
+    return k.button_7.button();
+  }
   uint256 mined_from_sender() {
     return eth::parse_quantity(direct.call("eth_getTransactionCount", {sender.address, "latest"}));
   }
@@ -73,8 +96,7 @@ TEST_F(TransferFormFaults, ALostReplyMakesOneTransferAndOneSentPage) {
   const json before = balances();
 
   // Ether: the failed press says "Error!" and keeps the form; the next one finds the transaction.
-  t.app.show_frame("MainWindowSend");
-  fill(e.entry_1, e.entry_2, "0.0123");
+  fill_form(kEtherForm, "0.0123");
   ASSERT_EQ(e.button_6.button().cget("-state").str(), "normal") << e.estimated_gas_text.text();
   lose_the_next_reply();
   press(e.button_6.button());
@@ -96,11 +118,7 @@ TEST_F(TransferFormFaults, ALostReplyMakesOneTransferAndOneSentPage) {
 
   // Tokens: the failed press empties the form (as the form does); typed again, the same transfer is settled,
   // not sent a second time.
-  t.app.show_frame("MainWindowSend1");
-  k.dropdown.set("Tether (USDT)");
-  gui.event(k.dropdown, "<<ComboboxSelected>>");
-  gui.drain();
-  fill(k.entry_1, k.entry_2, "0.0123");
+  fill_form(kTokenForm, "0.0123");
   ASSERT_EQ(k.button_7.button().cget("-state").str(), "normal") << k.estimated_gas_text.text();
   lose_the_next_reply();
   press(k.button_7.button());
@@ -126,6 +144,54 @@ TEST_F(TransferFormFaults, ALostReplyMakesOneTransferAndOneSentPage) {
   EXPECT_EQ(uint256(after["tokens"]["USDT"].get<std::string>()) - uint256(before["tokens"]["USDT"].get<std::string>()),
             uint256(12300));
   EXPECT_EQ(mined_from_sender(), 2) << "one transaction per form, none beside them";
+}
+
+// The user logs out while the node holds the answer to a press of Send. The next press of the same transfer
+// after signing in again shows the sent page and signs nothing (the chain holds the one transfer); the press
+// after that is a second payment.
+TEST_F(TransferFormFaults, AnAnswerHeldOverALogOutShowsTheSentPageAtTheNextPressOnly) {
+  t.engine.http_client().set_timeout(std::chrono::minutes(10));  // the held answer comes when the test lets it go
+  struct Case {
+    Form form;
+    const char* asset;  // in the balances' reply
+    uint256 units;      // of 0.0123
+  };
+  const Case cases[] = {{kEtherForm, "ETH", uint256("12300000000000000")}, {kTokenForm, "USDT", uint256(12300)}};
+  const auto received = [&](const char* asset) {
+    const json b = balances();
+    return uint256((std::string(asset) == "ETH" ? b["eth_wei"] : b["tokens"][asset]).get<std::string>());
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.form.key);
+    const uint256 mined_before = mined_from_sender(), received_before = received(c.asset);
+    devnet.add_fault({{"session", session.id}, {"service", "node"}, {"match", "eth_sendRawTransaction"},
+                      {"hold", true}, {"times", 1}});
+    const tk::Button send = fill_form(c.form, "0.0123");
+    ASSERT_EQ(send.cget("-state").str(), "normal");
+    gui.click(send);
+    devnet.wait_for_held(session.id);
+    gui.click(widget_over(gui, *t.app.frame(c.form.key), 100, 640));  // the side bar's Log out
+    devnet.clear(session.id);
+    gui.drain();  // the transfer's answer comes, and no screen shows it
+    EXPECT_EQ(mined_from_sender(), mined_before + 1);
+
+    t.engine.set_log_username("alice");
+    ASSERT_TRUE(t.app.add_frames());
+    t.app.show_frame("MainWindow");
+    gui.drain();
+    const int sends_before = devnet.node_calls(session.id);
+    press(fill_form(c.form, "0.0123"));
+    EXPECT_EQ(visible(gui, t.app), c.form.sent_page) << "the answer nobody saw is told";
+    EXPECT_EQ(devnet.node_calls(session.id), sends_before) << "and nothing is signed for it";
+    EXPECT_EQ(mined_from_sender(), mined_before + 1);
+    EXPECT_EQ(received(c.asset) - received_before, c.units);
+
+    press(fill_form(c.form, "0.0123"));
+    EXPECT_EQ(visible(gui, t.app), c.form.sent_page);
+    EXPECT_EQ(devnet.node_calls(session.id), sends_before + 1) << "once told, the same transfer pays again";
+    EXPECT_EQ(mined_from_sender(), mined_before + 2);
+    EXPECT_EQ(received(c.asset) - received_before, c.units * 2);
+  }
 }
 
 // The token form outlives a log-out. A press whose quote had aged starts a renewal that would send at once; the

@@ -36,15 +36,6 @@ python3 "$lib/store.py" "$data" "$user" "$old_password" "$work/wallet.json"
 
 # --- driving the program --------------------------------------------------------------------------------------
 
-run=0
-start_app() {
-  run=$((run + 1))
-  (cd "$data" && CORVELLE_SETTINGS="$work/settings.json" CORVELLE_TIMINGS="refresh=300,tooltip=20" exec "$program") \
-    >"$work/out.$run" 2>"$work/err.$run" &
-  app_pid=$!
-  find_window || fail "no window (run $run)"
-  wait_for peek all-texts || fail "the program does not answer (run $run)"
-}
 stop_app() {
   kill "$app_pid" 2>/dev/null || true
   wait "$app_pid" 2>/dev/null || true
@@ -55,14 +46,6 @@ button_is() { [ "$(peek button-state "$1" "$2")" = "$3" ]; }
 # The dashboard on top: the wallet entry has ended (its screens are built one by one beneath the sign-in screen).
 signed_in() { shows "Wallet balance"; }
 
-sign_in() {
-  click 540 333
-  type_text "$1"
-  click 500 434
-  type_text "$2"
-  click 540 533
-}
-
 # Compares the clipboard with one member of the wallet file, printing neither.
 clipboard_holds() {
   timeout 5 xclip -o -selection clipboard >"$work/clip"
@@ -72,7 +55,7 @@ clipboard_holds() {
 
 # --- 1. a transfer shows in the history -----------------------------------------------------------------------
 
-start_app
+start_app "$data" "$work/settings.json" refresh=300,tooltip=20
 sign_in "$user" "$old_password"
 wait_for signed_in || fail "signing in with the stored password"
 exists "- 1.500000 ETH" && fail "a fresh wallet already has the transfer in its history"
@@ -85,7 +68,7 @@ click 665 390                    # recipient
 type_text "$recipient"
 wait_for button_is 528 439 normal || fail "the Ether form never enabled Send"
 click 690 463
-wait_for eval '! button_is 528 439 normal' || fail "the transfer was not sent"
+wait_folder frame3               # the sent page: the press has ended (one under way would cover the history)
 
 click 132 332                    # History, as it was drawn at the wallet entry
 click 1035 86                    # refresh
@@ -131,13 +114,13 @@ click 690 467
 wait_for button_is 641 438 normal || fail "the password-changed page did not show"
 stop_app
 
-start_app
+start_app "$data" "$work/settings.json" refresh=300,tooltip=20
 sign_in "$user" "$old_password"
 wait_for shows "Password or login is wrong!" || fail "the old password still signs in"
 signed_in && fail "the old password opened the wallet"
 stop_app
 
-start_app
+start_app "$data" "$work/settings.json" refresh=300,tooltip=20
 sign_in "$user" "$new_password"
 wait_for signed_in || fail "the new password does not sign in after a restart"
 # The history of this wallet entry, read when it was built, has the transfer too.

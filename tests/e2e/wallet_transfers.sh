@@ -37,22 +37,7 @@ app_pid=$!
 find_window || fail "the window did not show"
 
 # ---- reading the window
-folder() { peek folder; }
 texts() { peek texts; }
-wait_folder() {
-  local want=$1 have=
-  for _ in $(seq 1 150); do
-    have=$(folder 2>/dev/null || true)
-    [ "$have" = "$want" ] && return 0
-    sleep 0.1
-  done
-  fail "waited for the screen of $want; on top: ${have:-nothing}"
-}
-wait_text() {
-  wait_for shows "$1" && return 0
-  echo "texts on top:" >&2; texts >&2 || true
-  fail "waited for the text \"$1\""
-}
 shot() { [ -n "$shots" ] && { mkdir -p "$shots"; import -window "$win" "$shots/$1.png"; } || true; }
 
 # ---- restore the funded wallet: sign-in, create account, three introduction pages, user name, password twice,

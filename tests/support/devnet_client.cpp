@@ -1,9 +1,13 @@
 #include "support/devnet_client.h"
 
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <stdexcept>
+#include <thread>
 
+#include "engine/settings.h"
 #include "engine/user_record.h"
 
 namespace corvelle::test {
@@ -11,12 +15,12 @@ namespace corvelle::test {
 using nlohmann::json;
 
 Devnet& Devnet::instance() {
-  static Devnet devnet;
+  static Devnet devnet(testenv_dir() / "devnet");
   return devnet;
 }
 
-Devnet::Devnet() {
-  const auto file = testenv_dir() / "devnet" / "devnet.env";
+Devnet::Devnet(const std::filesystem::path& dir) {
+  const auto file = dir / "devnet.env";
   std::ifstream in(file);
   if (!in) throw std::runtime_error("the devnet is not running (no " + file.string() + ")");
   for (std::string line; std::getline(in, line);) {
@@ -73,6 +77,48 @@ json Devnet::log(const std::string& session, const std::string& service) {
   if (!service.empty()) path += "&service=" + service;
   return control("GET", path)["requests"];
 }
+
+int Devnet::node_calls(const std::string& session, const std::string& method) {
+  int n = 0;
+  for (const json& e : log(session, "node")) {
+    if (e.value("rpc_method", "") == method) ++n;
+  }
+  return n;
+}
+
+void Devnet::wait_for_held(const std::string& session, const std::string& method) {
+  for (;;) {
+    for (const json& e : log(session, "node")) {
+      if (e.value("rpc_method", "").find(method) != std::string::npos && e.value("held", false)) return;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+}
+
+namespace {
+
+// tools/devnet/start or stop on a folder; a failed start ends the test.
+void devnet_tool(const std::string& tool, const std::filesystem::path& dir) {
+  const std::string command =
+      "'" + (std::filesystem::path(CORVELLE_SOURCE_DIR) / "tools/devnet" / tool).string() + "' '" + dir.string() + "' >/dev/null";
+  if (std::system(command.c_str()) != 0) throw std::runtime_error("tools/devnet/" + tool + " " + dir.string() + " failed");
+}
+
+}  // namespace
+
+OwnDevnet::OwnDevnet() {
+  devnet_tool("start", dir_ / "devnet");
+  devnet_ = std::make_unique<Devnet>(dir_ / "devnet");
+}
+
+OwnDevnet::~OwnDevnet() {
+  try {
+    devnet_tool("stop", dir_ / "devnet");
+  } catch (const std::exception&) {
+  }
+}
+
+engine::Settings OwnDevnet::settings() const { return engine::read_settings(dir_ / "devnet" / "settings.json"); }
 
 void store_alice(engine::Engine& engine, const Devnet::Account& account) {
   engine::UserMap users;

@@ -2,6 +2,7 @@
 // What the chain tests need of the local development network: its facts (devnet.env), its control
 // API (sessions with their own keys, funded accounts, faults, latency, the request log), an engine
 // signed in as a funded account, and an independent decoder of raw transactions (ethers in node).
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <string>
@@ -18,6 +19,8 @@ class Devnet {
  public:
   // The devnet the test run started (testenv/devnet/devnet.env).
   static Devnet& instance();
+  // A devnet started in `dir` (its devnet.env).
+  explicit Devnet(const std::filesystem::path& dir);
 
   const std::string& env(const std::string& key) const;
 
@@ -50,14 +53,36 @@ class Devnet {
   void clear(const std::string& session);
   // Requests of one session as the stand-ins logged them, oldest first.
   nlohmann::json log(const std::string& session, const std::string& service = "");
+  // Single calls of `method` the node proxy took from the session (raw transactions: the transfers that left).
+  int node_calls(const std::string& session, const std::string& method = "eth_sendRawTransaction");
+  // Waits until the proxy holds the answer to a node request of the session that carries `method` (a `hold`
+  // fault): the node has answered it and a clear now lets that answer go.
+  void wait_for_held(const std::string& session, const std::string& method = "eth_sendRawTransaction");
 
  private:
-  Devnet();
   nlohmann::json control(const std::string& method, const std::string& path,
                          const nlohmann::json& body = nlohmann::json::object());
 
   std::map<std::string, std::string> env_;
   net::HttpClient http_;
+};
+
+// A devnet of a test's own, started in a fresh folder and stopped with the object: for a test that changes
+// the chain itself (automine off, transactions dropped from the pool), which no other test may see.
+class OwnDevnet {
+ public:
+  OwnDevnet();
+  ~OwnDevnet();
+  OwnDevnet(const OwnDevnet&) = delete;
+  OwnDevnet& operator=(const OwnDevnet&) = delete;
+  Devnet& operator*() { return *devnet_; }
+  Devnet* operator->() { return devnet_.get(); }
+  // Its settings file: the node reached directly, no proxy.
+  engine::Settings settings() const;
+
+ private:
+  TempDir dir_;
+  std::unique_ptr<Devnet> devnet_;
 };
 
 // Stores `account` as user "alice" (password "correct horse") in the engine's user store.

@@ -62,6 +62,17 @@ start_xvfb() {
   export DISPLAY=":$(head -n1 "$work/displayfd")"
 }
 
+# Starts the program in the data folder $1 with the settings file $2 and the timers $3 (CORVELLE_TIMINGS), its
+# output in $work/out.N and err.N (N counts the runs), and waits until its window shows and answers.
+run=0
+start_app() {
+  run=$((run + 1))
+  (cd "$1" && CORVELLE_SETTINGS="$2" CORVELLE_TIMINGS="$3" exec "$program") >"$work/out.$run" 2>"$work/err.$run" &
+  app_pid=$!
+  find_window || fail "no window (run $run)"
+  wait_for peek all-texts || fail "the program does not answer (run $run)"
+}
+
 # Sets `win` to the program's window once it shows; fails when it does not within 30 s. Each look is a search
 # of its own with a time limit: one `search --sync` for the whole wait once missed a window that showed (under
 # a loaded parallel test run) and used up the 30 s.
@@ -81,3 +92,24 @@ type_text() { printf '%s' "$1" | xdotool type --delay 5 --file -; }
 peek() { tclsh "$e2e_lib/peek.tcl" "$@"; }
 shows() { peek texts | grep -xF -- "$1" >/dev/null; }     # a text of the screen on top
 exists() { peek all-texts | grep -xF -- "$1" >/dev/null; }  # a text of any live screen
+on_top() { [ "$(peek folder)" = "$1" ]; }                   # the screen on top draws from this artwork folder
+
+# Waits for the screen of an artwork folder, or for a text of the screen on top; fails the script otherwise.
+wait_folder() {
+  wait_for on_top "$1" && return 0
+  fail "waited for the screen of $1; on top: $(peek folder 2>/dev/null || echo nothing)"
+}
+wait_text() {
+  wait_for shows "$1" && return 0
+  echo "texts on top:" >&2; peek texts >&2 || true
+  fail "waited for the text \"$1\""
+}
+
+# The sign-in screen: user name, password, Sign in.
+sign_in() {
+  click 540 333
+  type_text "$1"
+  click 500 434
+  type_text "$2"
+  click 540 533
+}

@@ -207,10 +207,14 @@ class Stage {
     const delay = this.latencyFor(session) + ((fault && fault.delay_ms) || 0);
     if (delay > 0) await new Promise((r) => setTimeout(r, delay));
     if (fault && fault.hold && session !== null) {
+      // The log says so only from here: a clear before this point (the request still on its way to the node)
+      // would let nothing go, and the reply would wait for the next one.
+      entry.held = true;
       await new Promise((r) => {
         if (!this.held.has(session)) this.held.set(session, []);
         this.held.get(session).push(r);
       });
+      delete entry.held;
     }
     entry.duration_ms = Date.now() - started;
     if (res.destroyed || req.socket.destroyed) {

@@ -1,0 +1,140 @@
+#!/usr/bin/env bash
+# What the user is told of a transfer across restarts of the real program (xdotool on an X server of its own):
+#   a. the window is closed while the node holds the answer to Send: the program waits for the transfer, then
+#      ends. Started again on the same data folder, the same transfer shows the sent page and signs nothing.
+#   b. the local chain starts afresh while the data folder stays (what scripts/run does at every start), on a
+#      devnet of this script's own: the next press says the transfer the user saw sent never went and signs
+#      nothing; the press after it goes at nonce 0 of the new chain.
+# Each part ends with the chain read directly.
+set -euo pipefail
+
+lib=$(cd "$(dirname "$0")/lib" && pwd)
+# shellcheck source=lib/desktop.sh
+. "$lib/desktop.sh"
+tools=$CORVELLE_SOURCE_DIR/tools/devnet
+own=$work/devnet  # part b's chain
+
+fail() {
+  echo "FAIL: $*" >&2
+  e2e_report_failure transfer_restarts
+  exit 1
+}
+trap '"$tools/stop" "$own" >/dev/null; e2e_cleanup' EXIT
+
+json() { python3 -c 'import json, sys; d = json.load(sys.stdin); print(eval(sys.argv[1], {}, {"d": d}))' "$1"; }
+# A node's answer to one call, read past the program (and past any proxy).
+rpc() {
+  curl -sf -H 'content-type: application/json' \
+    -d "{\"jsonrpc\":\"2.0\",\"id\":1,\"method\":\"$2\",\"params\":$3}" "$1" | json "d['result']"
+}
+hex_int() { python3 -c 'import sys; print(int(sys.argv[1], 16))' "$1"; }
+nonce() { hex_int "$(rpc "$1" eth_getTransactionCount "[\"$2\", \"$3\"]")"; }  # node, address, block
+wei() { hex_int "$(rpc "$1" eth_getBalance "[\"$2\", \"latest\"]")"; }
+
+start_xvfb
+ended() { [ "$(awk '{print $3}' "/proc/$app_pid/stat" 2>/dev/null)" = Z ] || ! kill -0 "$app_pid" 2>/dev/null; }
+# Waits for the program to end with status 0 once its window is closed (as by a title bar's close button).
+wait_ended() {
+  wait_for ended || fail "the program did not end after its window closed (run $run)"
+  local status=0
+  wait "$app_pid" || status=$?
+  app_pid=
+  [ "$status" -eq 0 ] || fail "the program ended with status $status (run $run)"
+}
+close_app() {
+  python3 "$lib/close_window.py" "$win"
+  wait_ended
+}
+# A wallet of a profile that store.py wrote: signed in, the dashboard on top.
+enter_wallet() {
+  sign_in "$1" "$password"
+  wait_folder frame0
+}
+# The Ether form filled with $1 to $2 and its fee shown; then Send.
+send_ether() {
+  on_top frame2 || { click 131 289; wait_folder frame2; }
+  click 665 290; type_text "$1"
+  click 665 390; type_text "$2"
+  wait_for eval "peek texts | grep '^Estimated fee: '" || { peek texts >&2; fail "no fee for $1 ETH"; }
+  click 690 463
+}
+password="told pass"
+timings=refresh=300,tooltip=20,estimate=0
+# On the devnet $1: a funded sender and a recipient of nothing; user $2 of the sender in the data folder
+# $work/$2 (sets sender and recipient).
+new_wallet() {
+  "$tools/fund" "$1" new "$work/$2.json" eth=2 >/dev/null
+  "$tools/fund" "$1" new "$work/$2-recipient.json" eth=0 >/dev/null
+  sender=$(json "d['address']" <"$work/$2.json")
+  recipient=$(json "d['address']" <"$work/$2-recipient.json")
+  mkdir "$work/$2"
+  python3 "$lib/store.py" "$work/$2" "$2" "$password" "$work/$2.json"
+}
+
+# --- a. the window closes while the answer is on its way --------------------------------------------------------
+
+"$tools/control" "$devnet" session --out "$work/session.json" >/dev/null
+session=$(json "d['session']" <"$work/session.json")
+python3 -c 'import json, sys; json.dump(json.load(open(sys.argv[1]))["settings"], open(sys.argv[2], "w"))' \
+  "$work/session.json" "$work/settings.json"
+new_wallet "$devnet" alice
+sends() {
+  "$tools/control" "$devnet" "log?session=$session&service=node" |
+    json "sum(1 for r in d['requests'] if r.get('rpc_method') == 'eth_sendRawTransaction')"
+}
+held() {
+  "$tools/control" "$devnet" "log?session=$session&service=node" |
+    json "any(r.get('rpc_method') == 'eth_sendRawTransaction' and r.get('held') for r in d['requests'])" |
+    grep -x True
+}
+
+start_app "$work/alice" "$work/settings.json" "$timings"
+enter_wallet alice
+"$tools/control" "$devnet" fault \
+  "{\"session\": \"$session\", \"service\": \"node\", \"match\": \"eth_sendRawTransaction\", \"hold\": true, \"times\": 1}" >/dev/null
+send_ether 0.1 "$recipient"
+wait_for held || fail "the transfer did not reach the node"
+# The program's node requests time out after 10 s: the answer goes as soon as the window is closed.
+python3 "$lib/close_window.py" "$win"
+"$tools/control" "$devnet" clear "{\"session\": \"$session\"}" >/dev/null
+wait_ended
+[ "$(nonce "$NODE_URL" "$sender" latest)" = 1 ] || fail "the held transfer is not on the chain"
+
+start_app "$work/alice" "$work/settings.json" "$timings"
+enter_wallet alice
+send_ether 0.1 "$recipient"
+wait_folder frame3
+[ "$(sends)" = 1 ] || fail "the press after the restart sent the transfer again"
+[ "$(nonce "$NODE_URL" "$sender" pending)" = 1 ] || fail "the sender has another transaction"
+[ "$(wei "$NODE_URL" "$recipient")" = 100000000000000000 ] || fail "the recipient did not get 0.1 ETH once"
+close_app
+
+# --- b. the chain starts afresh, the data folder stays -----------------------------------------------------------
+
+"$tools/start" "$own" >/dev/null
+new_wallet "$own" bob
+
+start_app "$work/bob" "$own/settings.json" "$timings"
+enter_wallet bob
+send_ether 0.1 "$recipient"
+wait_folder frame3
+close_app
+
+"$tools/stop" "$own" >/dev/null
+"$tools/start" "$own" >/dev/null
+"$tools/fund" "$own" "$sender" eth=2 >/dev/null
+node=$(sed -n 's/^NODE_URL=//p' "$own/devnet.env")
+[ "$(nonce "$node" "$sender" latest)" = 0 ] || fail "the devnet did not start afresh"
+
+start_app "$work/bob" "$own/settings.json" "$timings"
+enter_wallet bob
+send_ether 0.1 "$recipient"
+wait_text "0.1 ETH to ${recipient:0:6}...${recipient: -4} never went"
+[ "$(nonce "$node" "$sender" pending)" = 0 ] || fail "the press that told it sent a transaction"
+click 690 463
+wait_folder frame3
+[ "$(nonce "$node" "$sender" latest)" = 1 ] || fail "the next press did not go at nonce 0"
+[ "$(nonce "$node" "$sender" pending)" = 1 ] || fail "the sender has another transaction"
+[ "$(wei "$node" "$recipient")" = 100000000000000000 ] || fail "the recipient did not get 0.1 ETH once"
+close_app
+echo "a held answer over a closed window, and a transfer of a forgotten chain, were each told once"
