@@ -18,8 +18,7 @@ namespace corvelle::engine {
 namespace {
 
 [[noreturn]] void fail(const char* what, const std::filesystem::path& path, int err) {
-  throw std::runtime_error(std::string("cannot ") + what + " " + path.string() + ": " +
-                           std::system_category().message(err));
+  throw std::system_error(err, std::system_category(), std::string("cannot ") + what + " " + path.string());
 }
 
 // Closes the descriptor when the scope ends unless it was released.

@@ -9,7 +9,8 @@
 
 namespace corvelle::engine {
 
-// The whole content of `path`; throws std::runtime_error naming the path when it cannot be read.
+// The whole content of `path`; throws std::system_error (a std::runtime_error) naming the path when it cannot be
+// read.
 std::string read_file(const std::filesystem::path& path);
 // The same, but nothing when no file of that name exists.
 std::optional<std::string> read_file_if_exists(const std::filesystem::path& path);

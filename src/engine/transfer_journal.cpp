@@ -6,8 +6,10 @@
 
 #include <algorithm>
 #include <ctime>
+#include <new>
 #include <ostream>
 #include <stdexcept>
+#include <system_error>
 #include <thread>
 
 #include <nlohmann/json.hpp>
@@ -114,18 +116,42 @@ std::vector<JournalEntry> TransferJournal::read() const {
   std::optional<std::string> token;
   try {
     token = read_file_if_exists(file_);
-    if (!token) return {};
-    return journal_from_json(key_.decrypt(*token).view());
-  } catch (const std::exception&) {
-    // Kept for whoever looks into it; the wallet goes on without it.
-    const std::filesystem::path aside = file_.string() + ".damaged-" + std::to_string(std::time(nullptr));
-    std::error_code ec;
-    std::filesystem::rename(file_, aside, ec);
-    errors_ << "Corvelle: the transfer journal " << file_.filename().string() << " cannot be read"
-            << (ec ? " and could not be moved aside" : "; it was moved aside as " + aside.filename().string())
-            << std::endl;
-    return {};
+  } catch (const std::exception& e) {
+    refuse(e);
   }
+  if (!token) return {};
+  try {
+    if (read_fault_) read_fault_();
+    return journal_from_json(key_.decrypt(*token).view());
+  } catch (const crypto::InvalidToken&) {
+    return move_aside();  // not a token under the key
+  } catch (const std::invalid_argument&) {
+    return move_aside();  // a token, but not of a journal
+  } catch (const std::exception& e) {
+    refuse(e);
+  }
+}
+
+std::vector<JournalEntry> TransferJournal::move_aside() const {
+  // Kept for whoever looks into it; the wallet goes on without it.
+  const std::filesystem::path aside = file_.string() + ".damaged-" + std::to_string(std::time(nullptr));
+  std::error_code ec;
+  std::filesystem::rename(file_, aside, ec);
+  errors_ << "Corvelle: the transfer journal " << file_.filename().string() << " cannot be read"
+          << (ec ? " and could not be moved aside" : "; it was moved aside as " + aside.filename().string())
+          << std::endl;
+  return {};
+}
+
+void TransferJournal::refuse(const std::exception& failure) const {
+  // The failure's own text names the whole path; the line says only what failed, in the system's words.
+  std::string why = "an unexpected failure";
+  if (const auto* e = dynamic_cast<const std::system_error*>(&failure)) why = e->code().message();
+  if (dynamic_cast<const std::bad_alloc*>(&failure)) why = "not enough memory";
+  const std::string said = "the transfer journal " + file_.filename().string() + " cannot be read now (" + why +
+                           "); it is left as it is, and nothing is signed until it can be read";
+  errors_ << "Corvelle: " << said << std::endl;
+  throw JournalUnreadable(said);
 }
 
 void TransferJournal::write(const std::vector<JournalEntry>& entries) const {
@@ -136,20 +162,31 @@ void TransferJournal::check() const {
   std::error_code ec;
   if (!std::filesystem::exists(file_, ec)) return;
   try {
-    (void)hold(std::chrono::milliseconds(100));
-  } catch (const std::runtime_error&) {
-    // Another copy of the program is sending: it reads the journal itself, and the start must not wait for it.
+    // Nothing when another copy of the program is sending: it reads the journal itself, and the start must not
+    // wait for it.
+    (void)try_hold(std::chrono::milliseconds(100));
+  } catch (const JournalUnreadable&) {
+    // The read said why.
+  } catch (const std::exception& e) {
+    errors_ << "Corvelle: the transfer journal " << file_.filename().string() << " cannot be checked: " << e.what()
+            << std::endl;
   }
 }
 
 TransferJournal::Hold TransferJournal::hold(std::chrono::milliseconds wait) const {
+  std::optional<Hold> held = try_hold(wait);
+  if (!held) throw std::runtime_error("the transfer journal is held by another transfer");
+  return std::move(*held);
+}
+
+std::optional<TransferJournal::Hold> TransferJournal::try_hold(std::chrono::milliseconds wait) const {
   const int fd = ::open(lock_file_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
   if (fd < 0) throw std::runtime_error("the transfer journal's lock file cannot be opened");
   const auto deadline = std::chrono::steady_clock::now() + wait;
   while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
     if (std::chrono::steady_clock::now() >= deadline) {
       ::close(fd);
-      throw std::runtime_error("the transfer journal is held by another transfer");
+      return std::nullopt;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }

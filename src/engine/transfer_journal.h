@@ -11,8 +11,11 @@
 // The file lies beside the user store and is one Fernet token under the store's key (it tells who paid whom),
 // written atomically with mode 0600. Every change is made under an exclusive lock on a lock file beside it, held
 // by `Hold` from the read to the write, so that two copies of the program never sign for one nonce at once nor
-// lose each other's entries. A journal that cannot be read is moved aside with one line on standard error and
-// the engine goes on with an empty one: it must never stand between a user and the wallet.
+// lose each other's entries. Only bytes that are not a journal (no token under the key, or not a journal's text)
+// are damage: the file is moved aside with one line on standard error and the engine goes on with an empty
+// journal, so that it never stands between a user and the wallet. A journal that cannot be read for any other
+// reason stays where it is and nothing is signed until it can be read: forgetting its entries of unknown outcome
+// could pay twice.
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
@@ -86,7 +89,8 @@ class TransferJournal {
   TransferJournal(std::filesystem::path file, const crypto::Fernet& key, std::ostream& errors);
 
   // The exclusive hold on the journal, from a read to the write that follows it. Waits for another holder (this
-  // program's other workers, another copy of it) at most `wait`; throws std::runtime_error when it cannot be had.
+  // program's other workers, another copy of it) at most `wait`; throws std::runtime_error when it cannot be had,
+  // JournalUnreadable (after one line on `errors`) when the journal cannot be read now.
   class Hold {
    public:
     Hold(Hold&&) noexcept;
@@ -109,19 +113,31 @@ class TransferJournal {
   Hold hold(std::chrono::milliseconds wait = std::chrono::seconds(60)) const;
 
   // Reads the journal once (at start-up): a damaged one is moved aside now rather than at the first transfer.
-  // Never waits for another holder (a start-up must not wait for another copy's transfer) and never fails.
+  // Never waits for another holder (a start-up must not wait for another copy's transfer) and never fails: what
+  // keeps it from reading the journal is one line on `errors`.
   void check() const;
+
+  // For tests: runs at every read once the file's bytes are in, before they are decrypted; what it throws stands
+  // for a failure the system cannot be made to produce there (an I/O error, no memory).
+  void set_read_fault(std::function<void()> fault) { read_fault_ = std::move(fault); }
 
   const std::filesystem::path& file() const { return file_; }
 
  private:
   std::vector<JournalEntry> read() const;
   void write(const std::vector<JournalEntry>& entries) const;
+  // Nothing when another holder kept the journal for longer than `wait`.
+  std::optional<Hold> try_hold(std::chrono::milliseconds wait) const;
+  // A damaged journal: moved aside, and the read goes on with an empty one.
+  std::vector<JournalEntry> move_aside() const;
+  // A journal that cannot be read now: says so on `errors` and throws JournalUnreadable.
+  [[noreturn]] void refuse(const std::exception& failure) const;
 
   std::filesystem::path file_;
   std::filesystem::path lock_file_;
   const crypto::Fernet& key_;
   std::ostream& errors_;
+  std::function<void()> read_fault_;
 };
 
 }  // namespace corvelle::engine

@@ -1,14 +1,25 @@
 // The journal of signed transfers on disk, and what the node's answers say about the transfers in it: settling
 // readings and refusals of a raw transaction. (Transfers against the chain: tests/chain/.)
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <fstream>
+#include <functional>
+#include <new>
 #include <sstream>
+#include <system_error>
 
 #include "engine/transfer_journal.h"
 #include "engine/transfer_settling.h"
+#include "support/child_process.h"
 #include "support/paths.h"
+#include "support/store_files.h"
 
 namespace corvelle::engine {
 namespace {
@@ -98,6 +109,77 @@ TEST_F(JournalFile, ADamagedJournalIsMovedAsideAndNeverStandsInTheWay) {
     TransferJournal::Hold h = journal.hold();
     EXPECT_TRUE(h.entries_of(kFrom).empty());
     h.put(kFrom, {entry(kFrom, 2, {attempt("2", 'b')})});
+  }
+}
+
+// What a child reports back: every expectation that did not hold, one a line.
+class Misses {
+ public:
+  void expect(bool held, const std::string& what) {
+    if (!held) text_ += what + "\n";
+  }
+  const std::string& text() const { return text_; }
+
+ private:
+  std::string text_;
+};
+
+// A read that fails for a passing reason leaves the journal where it is: the start says so once, a press is
+// refused (nothing may be signed while entries of unknown outcome cannot be seen), and once the cause is gone the
+// entries are all there. Run in a child: the open-file limit is the whole process's.
+TEST_F(JournalFile, APassingFailureLeavesTheJournalAndItsUnknownEntries) {
+  const JournalEntry unknown = entry(kFrom, 7, {attempt("0.5", 'd')});
+  journal.hold().put(kFrom, {unknown});
+  const test::Snapshot before = test::snapshot(dir.path());
+  std::vector<int> spare;  // descriptors that keep every slot of a lowered open-file limit taken
+  struct Case {
+    const char* name;
+    std::function<void()> cause, end;
+    std::string why;
+  };
+  const Case cases[] = {
+      {"too many open files (a real open that fails)",
+       [&] {
+         rlimit limit{};
+         ::getrlimit(RLIMIT_NOFILE, &limit);
+         limit.rlim_cur = 64;
+         ::setrlimit(RLIMIT_NOFILE, &limit);
+         for (int fd; (fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC)) >= 0;) spare.push_back(fd);
+         ::close(spare.back());  // one slot free: the lock file gets it, the journal finds none
+         spare.pop_back();
+       },
+       [&] {
+         for (int fd : spare) ::close(fd);
+       },
+       std::strerror(EMFILE)},
+      {"an I/O error", [&] { journal.set_read_fault([] { throw std::system_error(EIO, std::system_category()); }); },
+       [&] { journal.set_read_fault(nullptr); }, std::strerror(EIO)},
+      {"no memory", [&] { journal.set_read_fault([] { throw std::bad_alloc(); }); },
+       [&] { journal.set_read_fault(nullptr); }, "not enough memory"},
+  };
+  const auto run = [&](const Case& c) {
+    Misses m;
+    c.cause();
+    journal.check();
+    const std::string said = errors.str();
+    m.expect(std::count(said.begin(), said.end(), '\n') == 1, "the start said: " + said);
+    m.expect(said.find("transfer_journal.json cannot be read now (" + c.why + ")") != std::string::npos,
+             "the start said: " + said);
+    try {
+      (void)journal.hold();
+      m.expect(false, "a press went through");
+    } catch (const JournalUnreadable&) {
+    } catch (const std::exception& e) {
+      m.expect(false, std::string("a press failed otherwise: ") + e.what());
+    }
+    c.end();
+    m.expect(test::snapshot(dir.path()) == before, "the journal's folder changed");
+    m.expect(journal.hold().entries_of(kFrom) == std::vector<JournalEntry>{unknown}, "entries lost");
+    return m.text();
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(test::in_child([&] { return run(c); }), "");
   }
 }
 
