@@ -170,6 +170,10 @@ std::optional<crypto::SecretText> read_own_file(const std::filesystem::path& pat
   return content;
 }
 
+int rename_no_replace(const std::filesystem::path& from, const std::filesystem::path& to) {
+  return publish_no_replace(from.c_str(), to.c_str());
+}
+
 std::string read_file(const std::filesystem::path& path) {
   auto content = read_file_if_exists(path);
   if (!content) fail("read", path, ENOENT);

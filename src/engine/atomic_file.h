@@ -26,6 +26,10 @@ enum class Exposure { left, made_private };
 std::optional<crypto::SecretText> read_own_file(const std::filesystem::path& path, std::string_view what,
                                                 Exposure exposure);
 
+// Renames `from` to `to` unless something already carries `to`: 0 when done, else the error number (EEXIST when
+// the name is taken). Where the file system cannot rename that way, a hard link and the removal of `from` do it.
+int rename_no_replace(const std::filesystem::path& from, const std::filesystem::path& to);
+
 enum class Overwrite { allowed, refused };
 
 // Replaces `path` by a file holding exactly `data`, readable and writable by the owner only (0600).

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <ctime>
 #include <new>
 #include <ostream>
@@ -22,6 +23,10 @@ namespace {
 using nlohmann::json;
 
 constexpr int kVersion = 1;
+
+// Damaged journals kept from one second at the most: a bound for the search for a free name, far above any real
+// count.
+constexpr int kMaxKeptCopiesASecond = 1000;
 
 std::string text_of(const eth::uint256& n) { return n.str(); }
 
@@ -133,12 +138,16 @@ std::vector<JournalEntry> TransferJournal::read() const {
 }
 
 std::vector<JournalEntry> TransferJournal::move_aside() const {
-  // Kept for whoever looks into it; the wallet goes on without it.
-  const std::filesystem::path aside = file_.string() + ".damaged-" + std::to_string(std::time(nullptr));
-  std::error_code ec;
-  std::filesystem::rename(file_, aside, ec);
+  // Kept for whoever looks into it, never over an earlier kept copy; the wallet goes on without it.
+  const std::string first = file_.string() + ".damaged-" + std::to_string(now_ ? now_() : std::time(nullptr));
+  std::filesystem::path aside = first;
+  int err = rename_no_replace(file_, aside);
+  for (int n = 2; err == EEXIST && n <= kMaxKeptCopiesASecond; ++n) {
+    aside = first + "-" + std::to_string(n);
+    err = rename_no_replace(file_, aside);
+  }
   errors_ << "Corvelle: the transfer journal " << file_.filename().string() << " cannot be read"
-          << (ec ? " and could not be moved aside" : "; it was moved aside as " + aside.filename().string())
+          << (err != 0 ? " and could not be moved aside" : "; it was moved aside as " + aside.filename().string())
           << std::endl;
   return {};
 }

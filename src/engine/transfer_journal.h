@@ -12,10 +12,10 @@
 // written atomically with mode 0600. Every change is made under an exclusive lock on a lock file beside it, held
 // by `Hold` from the read to the write, so that two copies of the program never sign for one nonce at once nor
 // lose each other's entries. Only bytes that are not a journal (no token under the key, or not a journal's text)
-// are damage: the file is moved aside with one line on standard error and the engine goes on with an empty
-// journal, so that it never stands between a user and the wallet. A journal that cannot be read for any other
-// reason stays where it is and nothing is signed until it can be read: forgetting its entries of unknown outcome
-// could pay twice.
+// are damage: the file is moved aside (never over an earlier kept copy) with one line on standard error and the
+// engine goes on with an empty journal, so that it never stands between a user and the wallet. A journal that
+// cannot be read for any other reason stays where it is and nothing is signed until it can be read: forgetting
+// its entries of unknown outcome could pay twice.
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
@@ -120,6 +120,8 @@ class TransferJournal {
   // For tests: runs at every read once the file's bytes are in, before they are decrypted; what it throws stands
   // for a failure the system cannot be made to produce there (an I/O error, no memory).
   void set_read_fault(std::function<void()> fault) { read_fault_ = std::move(fault); }
+  // For tests: the time (Unix seconds) in the name of a damaged journal's kept copy; the system's clock unless set.
+  void set_clock(std::function<std::int64_t()> now) { now_ = std::move(now); }
 
   const std::filesystem::path& file() const { return file_; }
 
@@ -128,7 +130,8 @@ class TransferJournal {
   void write(const std::vector<JournalEntry>& entries) const;
   // Nothing when another holder kept the journal for longer than `wait`.
   std::optional<Hold> try_hold(std::chrono::milliseconds wait) const;
-  // A damaged journal: moved aside, and the read goes on with an empty one.
+  // A damaged journal: moved aside as "<file>.damaged-<Unix time>", or with "-2", "-3", ... added when an earlier
+  // kept copy has that name, and the read goes on with an empty one.
   std::vector<JournalEntry> move_aside() const;
   // A journal that cannot be read now: says so on `errors` and throws JournalUnreadable.
   [[noreturn]] void refuse(const std::exception& failure) const;
@@ -138,6 +141,7 @@ class TransferJournal {
   const crypto::Fernet& key_;
   std::ostream& errors_;
   std::function<void()> read_fault_;
+  std::function<std::int64_t()> now_;
 };
 
 }  // namespace corvelle::engine

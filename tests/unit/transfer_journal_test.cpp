@@ -112,6 +112,21 @@ TEST_F(JournalFile, ADamagedJournalIsMovedAsideAndNeverStandsInTheWay) {
   }
 }
 
+// Damaged journals moved aside within one second keep a copy each.
+TEST_F(JournalFile, KeptCopiesNeverOverwriteEachOther) {
+  journal.set_clock([] { return std::int64_t{1700000000}; });
+  const std::pair<const char*, const char*> kept[] = {{"first", "transfer_journal.json.damaged-1700000000"},
+                                                      {"second", "transfer_journal.json.damaged-1700000000-2"},
+                                                      {"third", "transfer_journal.json.damaged-1700000000-3"}};
+  for (const auto& [text, name] : kept) {
+    test::write_text(dir / "transfer_journal.json", text);
+    journal.check();
+    EXPECT_NE(errors.str().find(std::string("moved aside as ") + name + "\n"), std::string::npos) << errors.str();
+  }
+  for (const auto& [text, name] : kept) EXPECT_EQ(test::read_text(dir / name), text) << name;
+  EXPECT_FALSE(std::filesystem::exists(dir / "transfer_journal.json"));
+}
+
 // What a child reports back: every expectation that did not hold, one a line.
 class Misses {
  public:
