@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <iostream>
 #include <stdexcept>
 #include <system_error>
@@ -131,22 +132,28 @@ std::optional<std::string> read_file_if_exists(const std::filesystem::path& path
 }
 
 std::optional<crypto::SecretText> read_own_file(const std::filesystem::path& path, std::string_view what,
-                                                Exposure exposure) {
+                                                Exposure exposure, std::size_t max_size) {
+  using Reason = FileRefused::Reason;
   const std::string named = std::string(what) + " " + path.string();
   Fd fd(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
   if (fd.get() < 0) {
     if (errno == ENOENT) return std::nullopt;
     // A link to anywhere at all is not followed: whoever can plant one could make the program use, or write
     // next to, a file of their choosing.
-    if (errno == ELOOP) throw std::runtime_error(named + " is a symbolic link; it is not followed");
+    if (errno == ELOOP) throw FileRefused(Reason::link, named + " is a symbolic link; it is not followed");
     fail("open", path, errno);
   }
   struct stat st;
   if (::fstat(fd.get(), &st) != 0) fail("read", path, errno);
-  if (!S_ISREG(st.st_mode)) throw std::runtime_error(named + " is not a regular file");
+  if (!S_ISREG(st.st_mode)) throw FileRefused(Reason::not_regular, named + " is not a regular file");
   if (st.st_uid != ::geteuid())
-    throw std::runtime_error(named + " belongs to another user (uid " + std::to_string(st.st_uid) +
-                             "); it is not used");
+    throw FileRefused(Reason::other_owner, named + " belongs to another user (uid " + std::to_string(st.st_uid) +
+                                               "); it is not used");
+  const auto too_large = [&] {
+    return FileRefused(Reason::too_large, named + " is larger than " + std::to_string(max_size) +
+                                              " bytes; it is not read");
+  };
+  if (static_cast<std::uintmax_t>(st.st_size) > max_size) throw too_large();
   if (exposure == Exposure::made_private && (st.st_mode & (S_IRGRP | S_IROTH)) != 0) {
     if (::fchmod(fd.get(), 0600) != 0) fail("make private", path, errno);
     std::cerr << "corvelle: " << net::printable(named) << " was readable by other users; its mode is now 0600"
@@ -165,6 +172,7 @@ std::optional<crypto::SecretText> read_own_file(const std::filesystem::path& pat
     }
     if (n == 0) break;
     used += static_cast<std::size_t>(n);
+    if (used > max_size) throw too_large();  // it grew while it was read
   }
   buffer.resize(used);
   return content;

@@ -1,7 +1,10 @@
 #pragma once
 // Whole-file reads and crash-safe whole-file writes for the key file and the user store.
+#include <cstddef>
 #include <filesystem>
+#include <limits>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 
@@ -18,13 +21,27 @@ std::optional<std::string> read_file_if_exists(const std::filesystem::path& path
 // What a read of one of the engine's own files does about a file that its group or others may read.
 enum class Exposure { left, made_private };
 
-// The whole content of the engine's own file `path` (the key file, the user store), read straight into wiped
-// memory; nothing when no file carries the name. The name is never followed through a link, and only a regular
-// file of this user is read: a link, anything else, or a file owned by another user is refused with a
-// std::runtime_error naming `what` and the path. With Exposure::made_private, a file that its group or others
-// may read is set to 0600 before it is read, and one line on standard error says so.
+// A file that read_own_file does not read, for a reason that lies in the file: it is not one the engine wrote.
+class FileRefused : public std::runtime_error {
+ public:
+  enum class Reason { link, not_regular, other_owner, too_large };
+  FileRefused(Reason reason, const std::string& message) : std::runtime_error(message), reason_(reason) {}
+  Reason reason() const { return reason_; }
+
+ private:
+  Reason reason_;
+};
+
+// The whole content of the engine's own file `path` (the key file, the user store, the transfer journal), read
+// straight into wiped memory; nothing when no file carries the name. The name is never followed through a link,
+// and only a regular file of this user is read (opened without blocking, so that a pipe in its place does not
+// stop the program): a link, anything else, a file owned by another user, or one larger than `max_size` is
+// refused with a FileRefused naming `what` and the path. With Exposure::made_private, a file that its group or
+// others may read is set to 0600 before it is read, and one line on standard error says so. A failure to open
+// or read throws std::system_error naming the path.
 std::optional<crypto::SecretText> read_own_file(const std::filesystem::path& path, std::string_view what,
-                                                Exposure exposure);
+                                                Exposure exposure,
+                                                std::size_t max_size = std::numeric_limits<std::size_t>::max());
 
 // Renames `from` to `to` unless something already carries `to`: 0 when done, else the error number (EEXIST when
 // the name is taken). Where the file system cannot rename that way, a hard link and the removal of `from` do it.

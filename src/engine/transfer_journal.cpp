@@ -118,16 +118,21 @@ TransferJournal::TransferJournal(std::filesystem::path file, const crypto::Ferne
     : file_(std::move(file)), lock_file_(file_.string() + ".lock"), key_(key), errors_(errors) {}
 
 std::vector<JournalEntry> TransferJournal::read() const {
-  std::optional<std::string> token;
+  std::optional<crypto::SecretText> token;
   try {
-    token = read_file_if_exists(file_);
+    token = read_own_file(file_, "the transfer journal", Exposure::left, max_file_size);
+  } catch (const FileRefused& e) {
+    // A file of ours too large to be a journal is damage; a link, anything but a regular file, or another user's
+    // file is left for the user to look at: moving it would move what somebody else put there.
+    if (e.reason() == FileRefused::Reason::too_large) return move_aside();
+    refuse(e);
   } catch (const std::exception& e) {
     refuse(e);
   }
   if (!token) return {};
   try {
     if (read_fault_) read_fault_();
-    return journal_from_json(key_.decrypt(*token).view());
+    return journal_from_json(key_.decrypt(token->view()).view());
   } catch (const crypto::InvalidToken&) {
     return move_aside();  // not a token under the key
   } catch (const std::invalid_argument&) {
@@ -157,6 +162,18 @@ void TransferJournal::refuse(const std::exception& failure) const {
   std::string why = "an unexpected failure";
   if (const auto* e = dynamic_cast<const std::system_error*>(&failure)) why = e->code().message();
   if (dynamic_cast<const std::bad_alloc*>(&failure)) why = "not enough memory";
+  if (const auto* e = dynamic_cast<const FileRefused*>(&failure)) {
+    switch (e->reason()) {
+      case FileRefused::Reason::link:
+        why = "it is a symbolic link, which is not followed";
+        break;
+      case FileRefused::Reason::other_owner:
+        why = "it belongs to another user";
+        break;
+      default:
+        why = "it is not a regular file";
+    }
+  }
   const std::string said = "the transfer journal " + file_.filename().string() + " cannot be read now (" + why +
                            "); it is left as it is, and nothing is signed until it can be read";
   errors_ << "Corvelle: " << said << std::endl;
@@ -169,7 +186,7 @@ void TransferJournal::write(const std::vector<JournalEntry>& entries) const {
 
 void TransferJournal::check() const {
   std::error_code ec;
-  if (!std::filesystem::exists(file_, ec)) return;
+  if (std::filesystem::symlink_status(file_, ec).type() == std::filesystem::file_type::not_found) return;
   try {
     // Nothing when another copy of the program is sending: it reads the journal itself, and the start must not
     // wait for it.

@@ -15,8 +15,10 @@
 // are damage: the file is moved aside (never over an earlier kept copy) with one line on standard error and the
 // engine goes on with an empty journal, so that it never stands between a user and the wallet. A journal that
 // cannot be read for any other reason stays where it is and nothing is signed until it can be read: forgetting
-// its entries of unknown outcome could pay twice.
+// its entries of unknown outcome could pay twice. The journal is read as the store is: never through a link, and
+// only as a regular file of this user; anything else in its place stops the transfers until the user looks at it.
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -84,6 +86,10 @@ class JournalUnreadable : public std::runtime_error {
 
 class TransferJournal {
  public:
+  // The largest journal read: thousands of times a real one (an entry is under a kilobyte, and only transfers not
+  // yet settled stay). A larger file is no journal this program wrote: it is moved aside unread.
+  static constexpr std::size_t max_file_size = std::size_t{16} << 20;
+
   // `file`: the journal; its lock file is `file` with ".lock" added. `key`: the store's key, which must outlive
   // the journal. `errors`: where a damaged journal is reported.
   TransferJournal(std::filesystem::path file, const crypto::Fernet& key, std::ostream& errors);

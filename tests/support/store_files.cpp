@@ -60,6 +60,8 @@ Snapshot snapshot(const std::filesystem::path& dir) {
       out[name] = "-> " + std::filesystem::read_symlink(entry.path()).string();
     else if (entry.is_directory())
       out[name] = "<dir>";
+    else if (!entry.is_regular_file())
+      out[name] = "<special>";  // a pipe or a device: reading it could wait for ever
     else
       out[name] = read_text(entry.path());
   }

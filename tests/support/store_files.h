@@ -58,7 +58,8 @@ class HeldStoreLock {
   int fd_;
 };
 
-// Every entry below `dir` (relative name -> content; folders as "<dir>", links as "-> target").
+// Every entry below `dir` (relative name -> content; folders as "<dir>", links as "-> target", pipes and devices
+// as "<special>").
 using Snapshot = std::map<std::string, std::string>;
 Snapshot snapshot(const std::filesystem::path& dir);
 

@@ -24,6 +24,7 @@
 namespace corvelle::engine {
 namespace {
 
+namespace fs = std::filesystem;
 using nlohmann::json;
 
 const std::string kFrom = "0x5aAeb6053F3E94C9b9A09f33669435E7Ef1BeAed";
@@ -194,6 +195,90 @@ TEST_F(JournalFile, APassingFailureLeavesTheJournalAndItsUnknownEntries) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
+    EXPECT_EQ(test::in_child([&] { return run(c); }), "");
+  }
+}
+
+// Anything in the journal's place that this program cannot have written is never read through, waited on or
+// moved where that would touch somebody else's file: a link, a pipe, a folder or another user's file stops the
+// transfers (one line at the start, every press refused) and stays as it is; a file of ours too large to be a
+// journal is damage and moved aside unread. Run in a child each, so that a read that blocks or never ends fails
+// the test instead of hanging it.
+TEST_F(JournalFile, WhatIsNoJournalOfOursIsNeitherFollowedNorWaitedOn) {
+  const fs::path file = dir / "transfer_journal.json";
+  struct Case {
+    const char* name;
+    std::function<void()> arrange;
+    std::string why;  // empty: moved aside
+  };
+  const Case cases[] = {
+      {"a link to an endless device", [&] { fs::create_symlink("/dev/zero", file); },
+       "it is a symbolic link, which is not followed"},
+      {"a link to a journal",
+       [&] {
+         TransferJournal elsewhere(dir / "elsewhere.json", key, errors);
+         elsewhere.hold().put(kFrom, {entry(kFrom, 1, {attempt("1", 'a')})});
+         fs::create_symlink("elsewhere.json", file);
+       },
+       "it is a symbolic link, which is not followed"},
+      {"a named pipe", [&] { ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0); }, "it is not a regular file"},
+      {"a folder", [&] { fs::create_directory(file); }, "it is not a regular file"},
+      {"another user's journal",
+       [&] {
+         journal.hold().put(kFrom, {entry(kFrom, 1, {attempt("1", 'a')})});
+         ASSERT_EQ(::chown(file.c_str(), 4321, 4321), 0);
+       },
+       "it belongs to another user"},
+      {"a file of ours too large for a journal",
+       [&] {
+         test::write_text(file, "");
+         fs::resize_file(file, TransferJournal::max_file_size + 1);
+       },
+       ""},
+  };
+  const auto run = [&](const Case& c) {
+    Misses m;
+    // A read that never ends must not take the machine's memory with it (a sanitizer's reserved memory leaves
+    // no room for a limit).
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+    const rlimit memory{std::size_t{4} << 30, std::size_t{4} << 30};
+    ::setrlimit(RLIMIT_AS, &memory);
+#endif
+    // The lock file is made by the first hold, and no part of what is compared.
+    const auto folder = [&] {
+      test::Snapshot s = test::snapshot(dir.path());
+      s.erase("transfer_journal.json.lock");
+      return s;
+    };
+    const test::Snapshot before = folder();
+    journal.check();
+    const std::string said = errors.str();
+    m.expect(std::count(said.begin(), said.end(), '\n') == 1, "the start said: " + said);
+    if (c.why.empty()) {
+      m.expect(said.find("; it was moved aside as transfer_journal.json.damaged-") != std::string::npos,
+               "the start said: " + said);
+      m.expect(!fs::exists(fs::symlink_status(file)), "not moved aside");
+      m.expect(journal.hold().entries_of(kFrom).empty(), "entries read from it");
+      return m.text();
+    }
+    m.expect(said.find("transfer_journal.json cannot be read now (" + c.why + ")") != std::string::npos,
+             "the start said: " + said);
+    try {
+      (void)journal.hold();
+      m.expect(false, "a press went through");
+    } catch (const JournalUnreadable&) {
+    } catch (const std::exception& e) {
+      m.expect(false, std::string("a press failed otherwise: ") + e.what());
+    }
+    m.expect(folder() == before, "the folder changed");
+    return m.text();
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (std::string(c.name) == "another user's journal" && ::geteuid() != 0) continue;  // only root gives files away
+    for (const auto& f : fs::directory_iterator(dir.path())) fs::remove_all(f.path());
+    errors.str("");
+    c.arrange();
     EXPECT_EQ(test::in_child([&] { return run(c); }), "");
   }
 }
