@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -24,9 +25,24 @@ constexpr std::chrono::milliseconds kRetry{20};
 
 }  // namespace
 
+int open_lock_file(const std::filesystem::path& lock_file) {
+  const int fd = ::open(lock_file.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
+  if (fd < 0) fail("open", lock_file, errno);
+  struct stat st;
+  if (::fstat(fd, &st) != 0) {
+    const int err = errno;
+    ::close(fd);
+    fail("open", lock_file, err);
+  }
+  if (S_ISREG(st.st_mode) && st.st_uid == ::geteuid()) return fd;
+  ::close(fd);
+  if (!S_ISREG(st.st_mode)) throw std::runtime_error("the lock file " + lock_file.string() + " is not a regular file");
+  throw std::runtime_error("the lock file " + lock_file.string() + " belongs to another user (uid " +
+                           std::to_string(st.st_uid) + "); it is not used");
+}
+
 StoreLock::StoreLock(const std::filesystem::path& lock_file, std::chrono::milliseconds wait)
-    : fd_(::open(lock_file.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600)) {
-  if (fd_ < 0) fail("open", lock_file, errno);
+    : fd_(open_lock_file(lock_file)) {
   // Polled rather than blocking, so that the wait has an end without signals (saves run on worker threads).
   const auto deadline = std::chrono::steady_clock::now() + wait;
   for (;;) {

@@ -8,11 +8,16 @@
 
 namespace corvelle::engine {
 
+// Opens `lock_file` to lock it (made 0600 when missing, never through a link, without waiting on whatever carries
+// the name) and returns its descriptor. Throws std::runtime_error naming the file when it cannot be opened or is
+// not a regular file of this user: another user's lock file, held, would keep every save waiting for ever.
+int open_lock_file(const std::filesystem::path& lock_file);
+
 class StoreLock {
  public:
-  // Takes the lock on `lock_file` (made 0600 when missing, never through a link), waiting at most `wait` for
-  // another holder to let go. Throws SaveRefused (store_busy) when the wait ends first, std::runtime_error
-  // naming the file when it cannot be opened or locked.
+  // Takes the lock on `lock_file` (opened by open_lock_file), waiting at most `wait` for another holder to let go.
+  // Throws SaveRefused (store_busy) when the wait ends first, std::runtime_error naming the file when it cannot
+  // be opened or locked, or is not this user's own.
   StoreLock(const std::filesystem::path& lock_file, std::chrono::milliseconds wait);
   ~StoreLock();
   StoreLock(const StoreLock&) = delete;

@@ -1,6 +1,5 @@
 #include "engine/transfer_journal.h"
 
-#include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
 
@@ -16,6 +15,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/atomic_file.h"
+#include "engine/store_lock.h"
 
 namespace corvelle::engine {
 namespace {
@@ -206,8 +206,7 @@ TransferJournal::Hold TransferJournal::hold(std::chrono::milliseconds wait) cons
 }
 
 std::optional<TransferJournal::Hold> TransferJournal::try_hold(std::chrono::milliseconds wait) const {
-  const int fd = ::open(lock_file_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-  if (fd < 0) throw std::runtime_error("the transfer journal's lock file cannot be opened");
+  const int fd = open_lock_file(lock_file_);
   const auto deadline = std::chrono::steady_clock::now() + wait;
   while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
     if (std::chrono::steady_clock::now() >= deadline) {

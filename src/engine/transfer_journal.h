@@ -95,7 +95,8 @@ class TransferJournal {
   TransferJournal(std::filesystem::path file, const crypto::Fernet& key, std::ostream& errors);
 
   // The exclusive hold on the journal, from a read to the write that follows it. Waits for another holder (this
-  // program's other workers, another copy of it) at most `wait`; throws std::runtime_error when it cannot be had,
+  // program's other workers, another copy of it) at most `wait`; throws std::runtime_error when it cannot be had
+  // (held past the wait, or a lock file that is not a regular file of this user, named in the message), and
   // JournalUnreadable (after one line on `errors`) when the journal cannot be read now.
   class Hold {
    public:

@@ -2,7 +2,9 @@
 // and what a save finds under the lock (a name taken meanwhile, a profile changed meanwhile, a key file that no
 // longer holds the key in use) decides whether it writes at all. Also: the key file and the store are used only
 // as regular files of this user, never through a link.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -258,6 +260,56 @@ TEST(StoreLock, ASaveGivesUpAfterItsWaitWhileAnotherProcessHoldsTheLock) {
   int status = 0;
   ASSERT_EQ(::waitpid(child, &status, 0), child);
   EXPECT_EQ(engine.load_user_data(), users({{"bob", kBob}, {"carol", kFox}}));
+}
+
+// A lock file that is not ours (another user's that anybody may write, held by its owner, would make every save
+// "busy" for ever) stops the save at once, by name, and nothing is written.
+TEST(StoreLock, ALockFileThatIsNotOursIsRefusedByName) {
+  struct Case {
+    const char* name;
+    std::function<void(const fs::path& lock)> arrange;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"another user's, held",
+       [](auto& lock) {
+         ASSERT_EQ(::chown(lock.c_str(), 4321, 4321), 0);
+         ASSERT_EQ(::chmod(lock.c_str(), 0666), 0);
+       },
+       "user_data.json.lock belongs to another user"},
+      {"a named pipe",
+       [](auto& lock) {
+         fs::remove(lock);
+         ASSERT_EQ(::mkfifo(lock.c_str(), 0600), 0);
+       },
+       "user_data.json.lock is not a regular file"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (std::string(c.name) == "another user's, held" && ::geteuid() != 0) continue;  // only root gives files away
+    TempDir dir;
+    Engine engine(offline_settings(), dir.path());
+    engine.save_user_data(users({{"bob", kBob}}));
+    const fs::path lock = dir / std::string(store_lock_path);
+    c.arrange(lock);
+    const int holder = ::open(lock.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(holder, 0);
+    ASSERT_EQ(::flock(holder, LOCK_EX), 0);
+    engine.set_store_lock_wait(milliseconds(50));
+    const auto before = snapshot(dir.path());
+    std::string message;
+    try {
+      engine.save_user_data(users({{"carol", kFox}}));
+      ADD_FAILURE() << "saved";
+    } catch (const SaveRefused& e) {
+      ADD_FAILURE() << "taken for a busy store: " << e.what();
+    } catch (const std::runtime_error& e) {
+      message = e.what();
+    }
+    EXPECT_NE(message.find(c.expected), std::string::npos) << message;
+    EXPECT_EQ(snapshot(dir.path()), before);
+    ::close(holder);
+  }
 }
 
 // ---- The key file and the store as files --------------------------------------------------------------------

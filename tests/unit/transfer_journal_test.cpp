@@ -2,6 +2,7 @@
 // readings and refusals of a raw transaction. (Transfers against the chain: tests/chain/.)
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -280,6 +281,55 @@ TEST_F(JournalFile, WhatIsNoJournalOfOursIsNeitherFollowedNorWaitedOn) {
     errors.str("");
     c.arrange();
     EXPECT_EQ(test::in_child([&] { return run(c); }), "");
+  }
+}
+
+// A lock file that is not ours (another user's that anybody may write, held by its owner, would keep every press
+// waiting for ever) is refused at once, by name; the journal stays as it is.
+TEST_F(JournalFile, ALockFileThatIsNotOursIsRefused) {
+  const fs::path lock = dir / "transfer_journal.json.lock";
+  const JournalEntry unknown = entry(kFrom, 7, {attempt("0.5", 'd')});
+  struct Case {
+    const char* name;
+    std::function<void()> arrange;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"another user's, held",
+       [&] {
+         ASSERT_EQ(::chown(lock.c_str(), 4321, 4321), 0);
+         ASSERT_EQ(::chmod(lock.c_str(), 0666), 0);
+       },
+       "transfer_journal.json.lock belongs to another user"},
+      {"a named pipe",
+       [&] {
+         fs::remove(lock);
+         ASSERT_EQ(::mkfifo(lock.c_str(), 0600), 0);
+       },
+       "transfer_journal.json.lock is not a regular file"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (std::string(c.name) == "another user's, held" && ::geteuid() != 0) continue;  // only root gives files away
+    for (const auto& f : fs::directory_iterator(dir.path())) fs::remove_all(f.path());
+    journal.hold().put(kFrom, {unknown});
+    c.arrange();
+    const int holder = ::open(lock.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(holder, 0);
+    ASSERT_EQ(::flock(holder, LOCK_EX), 0);
+    const test::Snapshot before = test::snapshot(dir.path());
+    errors.str("");
+    journal.check();
+    const std::string said = errors.str();
+    EXPECT_NE(said.find(c.expected), std::string::npos) << said;
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+    const std::string message = test::failure_of([&] { (void)journal.hold(std::chrono::milliseconds(50)); });
+    EXPECT_NE(message.find(c.expected), std::string::npos) << message;
+    EXPECT_EQ(test::snapshot(dir.path()), before);
+    ::close(holder);
+    // Once the user has put it right, the entries are all there.
+    fs::remove(lock);
+    EXPECT_EQ(journal.hold().entries_of(kFrom), std::vector<JournalEntry>{unknown});
   }
 }
 
