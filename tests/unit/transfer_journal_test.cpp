@@ -28,6 +28,14 @@ namespace {
 namespace fs = std::filesystem;
 using nlohmann::json;
 
+// A sanitizer build's run-time checks need memory and descriptors of their own: the limits a test lowers would
+// stop them rather than the code under test.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+
 const std::string kFrom = "0x5aAeb6053F3E94C9b9A09f33669435E7Ef1BeAed";
 const std::string kOther = "0xfB6916095ca1df60bB79Ce92cE3Ea74c37c5d359";
 
@@ -153,6 +161,7 @@ TEST_F(JournalFile, APassingFailureLeavesTheJournalAndItsUnknownEntries) {
     const char* name;
     std::function<void()> cause, end;
     std::string why;
+    bool starves_descriptors = false;  // not in a sanitizer build
   };
   const Case cases[] = {
       {"too many open files (a real open that fails)",
@@ -168,7 +177,7 @@ TEST_F(JournalFile, APassingFailureLeavesTheJournalAndItsUnknownEntries) {
        [&] {
          for (int fd : spare) ::close(fd);
        },
-       std::strerror(EMFILE)},
+       std::strerror(EMFILE), true},
       {"an I/O error", [&] { journal.set_read_fault([] { throw std::system_error(EIO, std::system_category()); }); },
        [&] { journal.set_read_fault(nullptr); }, std::strerror(EIO)},
       {"no memory", [&] { journal.set_read_fault([] { throw std::bad_alloc(); }); },
@@ -196,6 +205,7 @@ TEST_F(JournalFile, APassingFailureLeavesTheJournalAndItsUnknownEntries) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
+    if (kSanitized && c.starves_descriptors) continue;
     EXPECT_EQ(test::in_child([&] { return run(c); }), "");
   }
 }
@@ -239,12 +249,9 @@ TEST_F(JournalFile, WhatIsNoJournalOfOursIsNeitherFollowedNorWaitedOn) {
   };
   const auto run = [&](const Case& c) {
     Misses m;
-    // A read that never ends must not take the machine's memory with it (a sanitizer's reserved memory leaves
-    // no room for a limit).
-#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+    // A read that never ends must not take the machine's memory with it.
     const rlimit memory{std::size_t{4} << 30, std::size_t{4} << 30};
-    ::setrlimit(RLIMIT_AS, &memory);
-#endif
+    if (!kSanitized) ::setrlimit(RLIMIT_AS, &memory);
     // The lock file is made by the first hold, and no part of what is compared.
     const auto folder = [&] {
       test::Snapshot s = test::snapshot(dir.path());
