@@ -4,6 +4,7 @@
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <fstream>
@@ -51,6 +52,21 @@ FileSizeLimit::~FileSizeLimit() {
   ::setrlimit(RLIMIT_FSIZE, &limit);
   ::signal(SIGXFSZ, old_handler_);
 }
+
+const ForeignLockFile foreign_lock_files[2] = {
+    {"another user's that anybody may write",
+     [](const std::filesystem::path& lock) {
+       if (::chown(lock.c_str(), 4321, 4321) != 0 || ::chmod(lock.c_str(), 0666) != 0)
+         throw std::runtime_error("cannot give " + lock.string() + " away");
+     },
+     " belongs to another user", true},
+    {"a named pipe",
+     [](const std::filesystem::path& lock) {
+       std::filesystem::remove(lock);
+       if (::mkfifo(lock.c_str(), 0600) != 0) throw std::runtime_error("cannot make a pipe " + lock.string());
+     },
+     " is not a regular file", false},
+};
 
 Snapshot snapshot(const std::filesystem::path& dir) {
   Snapshot out;

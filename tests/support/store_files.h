@@ -58,6 +58,16 @@ class HeldStoreLock {
   int fd_;
 };
 
+// The ways a lock file can be other than this user's own regular file, as another user or program could leave it:
+// `make` turns the lock file the program made into one, and a refusal of it says `says` after the file's name.
+struct ForeignLockFile {
+  const char* name;
+  void (*make)(const std::filesystem::path& lock_file);
+  const char* says;
+  bool needs_root;  // only root can give a file away
+};
+extern const ForeignLockFile foreign_lock_files[2];
+
 // Every entry below `dir` (relative name -> content; folders as "<dir>", links as "-> target", pipes and devices
 // as "<special>").
 using Snapshot = std::map<std::string, std::string>;

@@ -265,33 +265,14 @@ TEST(StoreLock, ASaveGivesUpAfterItsWaitWhileAnotherProcessHoldsTheLock) {
 // A lock file that is not ours (another user's that anybody may write, held by its owner, would make every save
 // "busy" for ever) stops the save at once, by name, and nothing is written.
 TEST(StoreLock, ALockFileThatIsNotOursIsRefusedByName) {
-  struct Case {
-    const char* name;
-    std::function<void(const fs::path& lock)> arrange;
-    const char* expected;
-  };
-  const Case cases[] = {
-      {"another user's, held",
-       [](auto& lock) {
-         ASSERT_EQ(::chown(lock.c_str(), 4321, 4321), 0);
-         ASSERT_EQ(::chmod(lock.c_str(), 0666), 0);
-       },
-       "user_data.json.lock belongs to another user"},
-      {"a named pipe",
-       [](auto& lock) {
-         fs::remove(lock);
-         ASSERT_EQ(::mkfifo(lock.c_str(), 0600), 0);
-       },
-       "user_data.json.lock is not a regular file"},
-  };
-  for (const Case& c : cases) {
+  for (const test::ForeignLockFile& c : test::foreign_lock_files) {
     SCOPED_TRACE(c.name);
-    if (std::string(c.name) == "another user's, held" && ::geteuid() != 0) continue;  // only root gives files away
+    if (c.needs_root && ::geteuid() != 0) continue;
     TempDir dir;
     Engine engine(offline_settings(), dir.path());
     engine.save_user_data(users({{"bob", kBob}}));
     const fs::path lock = dir / std::string(store_lock_path);
-    c.arrange(lock);
+    c.make(lock);
     const int holder = ::open(lock.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     ASSERT_GE(holder, 0);
     ASSERT_EQ(::flock(holder, LOCK_EX), 0);
@@ -306,7 +287,7 @@ TEST(StoreLock, ALockFileThatIsNotOursIsRefusedByName) {
     } catch (const std::runtime_error& e) {
       message = e.what();
     }
-    EXPECT_NE(message.find(c.expected), std::string::npos) << message;
+    EXPECT_NE(message.find(std::string("user_data.json.lock") + c.says), std::string::npos) << message;
     EXPECT_EQ(snapshot(dir.path()), before);
     ::close(holder);
   }

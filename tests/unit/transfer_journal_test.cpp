@@ -50,8 +50,36 @@ JournalEntry entry(const std::string& from, unsigned nonce, std::vector<JournalA
   return JournalEntry{from, nonce, std::move(attempts), std::move(acknowledged)};
 }
 
+// What a child reports back: every expectation that did not hold, one a line.
+class Misses {
+ public:
+  void expect(bool held, const std::string& what) {
+    if (!held) text_ += what + "\n";
+  }
+  const std::string& text() const { return text_; }
+
+ private:
+  std::string text_;
+};
+
 class JournalFile : public ::testing::Test {
  protected:
+  // What a journal that cannot be read does: the start says why in one line, and a press is refused.
+  void expect_stopped(Misses& m, const std::string& why) {
+    journal.check();
+    const std::string said = errors.str();
+    m.expect(std::count(said.begin(), said.end(), '\n') == 1, "the start said: " + said);
+    m.expect(said.find("transfer_journal.json cannot be read now (" + why + ")") != std::string::npos,
+             "the start said: " + said);
+    try {
+      (void)journal.hold();
+      m.expect(false, "a press went through");
+    } catch (const JournalUnreadable&) {
+    } catch (const std::exception& e) {
+      m.expect(false, std::string("a press failed otherwise: ") + e.what());
+    }
+  }
+
   test::TempDir dir;
   crypto::Fernet key{crypto::Fernet::generate_key()};
   std::ostringstream errors;
@@ -137,18 +165,6 @@ TEST_F(JournalFile, KeptCopiesNeverOverwriteEachOther) {
   EXPECT_FALSE(std::filesystem::exists(dir / "transfer_journal.json"));
 }
 
-// What a child reports back: every expectation that did not hold, one a line.
-class Misses {
- public:
-  void expect(bool held, const std::string& what) {
-    if (!held) text_ += what + "\n";
-  }
-  const std::string& text() const { return text_; }
-
- private:
-  std::string text_;
-};
-
 // A read that fails for a passing reason leaves the journal where it is: the start says so once, a press is
 // refused (nothing may be signed while entries of unknown outcome cannot be seen), and once the cause is gone the
 // entries are all there. Run in a child: the open-file limit is the whole process's.
@@ -186,18 +202,7 @@ TEST_F(JournalFile, APassingFailureLeavesTheJournalAndItsUnknownEntries) {
   const auto run = [&](const Case& c) {
     Misses m;
     c.cause();
-    journal.check();
-    const std::string said = errors.str();
-    m.expect(std::count(said.begin(), said.end(), '\n') == 1, "the start said: " + said);
-    m.expect(said.find("transfer_journal.json cannot be read now (" + c.why + ")") != std::string::npos,
-             "the start said: " + said);
-    try {
-      (void)journal.hold();
-      m.expect(false, "a press went through");
-    } catch (const JournalUnreadable&) {
-    } catch (const std::exception& e) {
-      m.expect(false, std::string("a press failed otherwise: ") + e.what());
-    }
+    expect_stopped(m, c.why);
     c.end();
     m.expect(test::snapshot(dir.path()) == before, "the journal's folder changed");
     m.expect(journal.hold().entries_of(kFrom) == std::vector<JournalEntry>{unknown}, "entries lost");
@@ -259,25 +264,17 @@ TEST_F(JournalFile, WhatIsNoJournalOfOursIsNeitherFollowedNorWaitedOn) {
       return s;
     };
     const test::Snapshot before = folder();
-    journal.check();
-    const std::string said = errors.str();
-    m.expect(std::count(said.begin(), said.end(), '\n') == 1, "the start said: " + said);
     if (c.why.empty()) {
-      m.expect(said.find("; it was moved aside as transfer_journal.json.damaged-") != std::string::npos,
+      journal.check();
+      const std::string said = errors.str();
+      m.expect(said.find("; it was moved aside as transfer_journal.json.damaged-") != std::string::npos &&
+                   std::count(said.begin(), said.end(), '\n') == 1,
                "the start said: " + said);
       m.expect(!fs::exists(fs::symlink_status(file)), "not moved aside");
       m.expect(journal.hold().entries_of(kFrom).empty(), "entries read from it");
       return m.text();
     }
-    m.expect(said.find("transfer_journal.json cannot be read now (" + c.why + ")") != std::string::npos,
-             "the start said: " + said);
-    try {
-      (void)journal.hold();
-      m.expect(false, "a press went through");
-    } catch (const JournalUnreadable&) {
-    } catch (const std::exception& e) {
-      m.expect(false, std::string("a press failed otherwise: ") + e.what());
-    }
+    expect_stopped(m, c.why);
     m.expect(folder() == before, "the folder changed");
     return m.text();
   };
@@ -296,31 +293,12 @@ TEST_F(JournalFile, WhatIsNoJournalOfOursIsNeitherFollowedNorWaitedOn) {
 TEST_F(JournalFile, ALockFileThatIsNotOursIsRefused) {
   const fs::path lock = dir / "transfer_journal.json.lock";
   const JournalEntry unknown = entry(kFrom, 7, {attempt("0.5", 'd')});
-  struct Case {
-    const char* name;
-    std::function<void()> arrange;
-    const char* expected;
-  };
-  const Case cases[] = {
-      {"another user's, held",
-       [&] {
-         ASSERT_EQ(::chown(lock.c_str(), 4321, 4321), 0);
-         ASSERT_EQ(::chmod(lock.c_str(), 0666), 0);
-       },
-       "transfer_journal.json.lock belongs to another user"},
-      {"a named pipe",
-       [&] {
-         fs::remove(lock);
-         ASSERT_EQ(::mkfifo(lock.c_str(), 0600), 0);
-       },
-       "transfer_journal.json.lock is not a regular file"},
-  };
-  for (const Case& c : cases) {
+  for (const test::ForeignLockFile& c : test::foreign_lock_files) {
     SCOPED_TRACE(c.name);
-    if (std::string(c.name) == "another user's, held" && ::geteuid() != 0) continue;  // only root gives files away
+    if (c.needs_root && ::geteuid() != 0) continue;
     for (const auto& f : fs::directory_iterator(dir.path())) fs::remove_all(f.path());
     journal.hold().put(kFrom, {unknown});
-    c.arrange();
+    c.make(lock);
     const int holder = ::open(lock.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     ASSERT_GE(holder, 0);
     ASSERT_EQ(::flock(holder, LOCK_EX), 0);
@@ -328,10 +306,11 @@ TEST_F(JournalFile, ALockFileThatIsNotOursIsRefused) {
     errors.str("");
     journal.check();
     const std::string said = errors.str();
-    EXPECT_NE(said.find(c.expected), std::string::npos) << said;
+    const std::string expected = std::string("transfer_journal.json.lock") + c.says;
+    EXPECT_NE(said.find(expected), std::string::npos) << said;
     EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
     const std::string message = test::failure_of([&] { (void)journal.hold(std::chrono::milliseconds(50)); });
-    EXPECT_NE(message.find(c.expected), std::string::npos) << message;
+    EXPECT_NE(message.find(expected), std::string::npos) << message;
     EXPECT_EQ(test::snapshot(dir.path()), before);
     ::close(holder);
     // Once the user has put it right, the entries are all there.
