@@ -91,7 +91,7 @@ class TransferJournal {
   static constexpr std::size_t max_file_size = std::size_t{16} << 20;
 
   // `file`: the journal; its lock file is `file` with ".lock" added. `key`: the store's key, which must outlive
-  // the journal. `errors`: where a damaged journal is reported.
+  // the journal. `errors`: where a journal that cannot be read is reported.
   TransferJournal(std::filesystem::path file, const crypto::Fernet& key, std::ostream& errors);
 
   // The exclusive hold on the journal, from a read to the write that follows it. Waits for another holder (this
