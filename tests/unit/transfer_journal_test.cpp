@@ -187,6 +187,7 @@ TEST_F(JournalFile, APassingFailureLeavesTheJournalAndItsUnknownEntries) {
          limit.rlim_cur = 64;
          ::setrlimit(RLIMIT_NOFILE, &limit);
          for (int fd; (fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC)) >= 0;) spare.push_back(fd);
+         if (spare.empty()) throw std::runtime_error("the process has more open files than the lowered limit");
          ::close(spare.back());  // one slot free: the lock file gets it, the journal finds none
          spare.pop_back();
        },
