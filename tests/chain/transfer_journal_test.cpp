@@ -6,6 +6,7 @@
 
 #include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -353,6 +354,28 @@ TEST_F(TransferJournalTest, ADamagedJournalIsMovedAsideAndTransfersWork) {
     EXPECT_EQ(press(tenth_eth, quote).status, Status::sent);
     EXPECT_EQ(mined(), ++mined_before);
   }
+}
+
+// Something in the journal's place that cannot be read (here a named pipe, which must never hold up the start or a
+// press) stops the transfers and stays as it is: the press is refused, nothing is signed; once it is gone,
+// transfers go on.
+TEST_F(TransferJournalTest, AJournalThatCannotBeReadRefusesThePressAndStays) {
+  const FeeEstimate quote = wallet->estimate_transfer(tenth_eth);
+  wallet.reset();
+  ASSERT_EQ(::mkfifo(journal().c_str(), 0600), 0);
+  ::testing::internal::CaptureStderr();
+  wallet = open();
+  EXPECT_NE(::testing::internal::GetCapturedStderr(), "") << "the start says so";
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(press(tenth_eth, quote).status, Status::journal_unreadable);
+  ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(sends(), 0);
+  EXPECT_TRUE(fs::is_fifo(journal()));
+
+  fs::remove(journal());
+  EXPECT_EQ(press(tenth_eth, quote).status, Status::sent);
+  EXPECT_EQ(mined(), 1);
+  EXPECT_EQ(received(), tenth);
 }
 
 }  // namespace
