@@ -20,8 +20,8 @@ using nlohmann::json;
 
 namespace {
 
-// Containers open at the deepest point of a body that is JSON, counted on its text: in a tree a member
-// given twice keeps only its last value, however deep the one before it went.
+// Containers open at the deepest point of a body that is JSON, counted on its text up to where the parser stops:
+// in a tree a member given twice keeps only its last value, however deep the one before it went.
 int depth_of(std::string_view body) {
   int depth = 0, deepest = 0;
   bool in_text = false, escaped = false;
@@ -30,6 +30,8 @@ int depth_of(std::string_view body) {
       if (escaped) escaped = false;
       else if (c == '\\') escaped = true;
       else if (c == '"') in_text = false;
+    } else if (c == '\0') {
+      break;  // the parser takes a NUL outside a text for the end of the input, as in a C string
     } else if (c == '"') {
       in_text = true;
     } else if (c == '[' || c == '{') {
