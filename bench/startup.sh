@@ -70,7 +70,7 @@ python3 "$root/tests/e2e/lib/store.py" "$data" "$BENCH_USER" "$BENCH_PASSWORD" "
 export CORVELLE_SETTINGS=$devnet/settings.json
 
 # A private X server on a display number it picks itself; no window manager.
-Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$work/displayfd" >"$work/xvfb.log" 2>&1 &
+Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp -noreset 3>"$work/displayfd" >"$work/xvfb.log" 2>&1 &
 xvfb_pid=$!
 for _ in $(seq 1 100); do [ -s "$work/displayfd" ] && break; sleep 0.1; done
 [ -s "$work/displayfd" ] || fail "Xvfb did not start: $(cat "$work/xvfb.log")"

@@ -56,7 +56,7 @@ wait_for() {
 
 # Starts the X server on a display number it picks itself and exports DISPLAY.
 start_xvfb() {
-  Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$work/displayfd" >"$work/xvfb.log" 2>&1 &
+  Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp -noreset 3>"$work/displayfd" >"$work/xvfb.log" 2>&1 &
   xvfb_pid=$!
   wait_for test -s "$work/displayfd" || fail "Xvfb did not start"
   export DISPLAY=":$(head -n1 "$work/displayfd")"
