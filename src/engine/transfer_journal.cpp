@@ -16,6 +16,7 @@
 
 #include "engine/atomic_file.h"
 #include "engine/store_lock.h"
+#include "net/printable.h"
 
 namespace corvelle::engine {
 namespace {
@@ -194,7 +195,7 @@ void TransferJournal::check() const {
   } catch (const JournalUnreadable&) {
     // The read said why.
   } catch (const std::exception& e) {
-    errors_ << "Corvelle: the transfer journal " << file_.filename().string() << " cannot be checked: " << e.what()
+    errors_ << "Corvelle: the transfer journal " << file_.filename().string() << " cannot be checked: " << net::printable(e.what())
             << std::endl;
   }
 }

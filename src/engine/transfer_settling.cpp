@@ -226,10 +226,6 @@ std::string refusal_reason(const std::string& message) {
   }
   if (has(m, "gas limit")) return "gas above the block limit";
   if (has(m, "nonce too high")) return "nonce too high";
-  if (has(m, "nonce too low") || has(m, "nonce has already been used") || has(m, "oldnonce") ||
-      has(m, "replacement")) {
-    return "nonce already used";
-  }
   // Anything else in the node's own words: printable ASCII only, cut to what the message line holds.
   std::string plain;
   for (char c : message) {

@@ -42,33 +42,36 @@ std::string what(const std::exception_ptr& e) {
 
 void set_quote_clock(std::function<QuoteClock::time_point()> clock) { quote_clock() = std::move(clock); }
 
-std::string earlier_went_text(const engine::TransferIntent& earlier) {
-  return "Earlier transfer of " + earlier.amount + " " + engine::asset_symbol(earlier.contract) + " went";
-}
-
-std::string may_have_gone_text(const engine::TransferIntent& earlier) {
-  return earlier.amount + " " + engine::asset_symbol(earlier.contract) + " may have been sent";
-}
-
 namespace {
+
+// "0.1 ETH": the amount and its asset.
+std::string amount_text(const engine::TransferIntent& t) { return t.amount + " " + engine::asset_symbol(t.contract); }
 
 // "0.1 ETH to 0x9858...da94": amount, asset and recipient, short enough for the message line.
 std::string transfer_text(const engine::TransferIntent& t) {
   const std::string& to = t.to;
   const std::string recipient = to.size() > 12 ? to.substr(0, 6) + "..." + to.substr(to.size() - 4) : to;
-  return t.amount + " " + engine::asset_symbol(t.contract) + " to " + recipient;
+  return amount_text(t) + " to " + recipient;
 }
 
 }  // namespace
 
+std::string earlier_went_text(const engine::TransferIntent& earlier) {
+  return "Earlier transfer of " + amount_text(earlier) + " went";
+}
+
+std::string may_have_gone_text(const engine::TransferIntent& earlier) {
+  return amount_text(earlier) + " may have been sent";
+}
+
 std::string went_instead_text(const engine::TransferIntent& went, const engine::TransferIntent& told_went) {
-  return transfer_text(went) + " went, not " + told_went.amount + " " + engine::asset_symbol(told_went.contract);
+  return transfer_text(went) + " went, not " + amount_text(told_went);
 }
 
 std::string never_went_text(const engine::TransferIntent& earlier) { return transfer_text(earlier) + " never went"; }
 
 std::string not_sent_text(const engine::TransferIntent& pressed, const std::string& reason) {
-  return pressed.amount + " " + engine::asset_symbol(pressed.contract) + " not sent: " + reason;
+  return amount_text(pressed) + " not sent: " + reason;
 }
 
 TransferFlow::TransferFlow(tk::Owner& owner, int estimate_delay_ms, std::shared_ptr<WalletEngine> engine,
@@ -281,7 +284,9 @@ void TransferFlow::shown(const engine::TransferResult& result) {
       },
       [](tk::Outcome<bool>& written) {
         // Not written now: the next press writes it, and a restart before then tells it once more.
-        if (!written.ok()) std::cout << "Error: what the form showed could not be written to the transfer journal" << std::endl;
+        if (!written.ok()) {
+          std::cout << "Error: what the form showed could not be written to the transfer journal" << std::endl;
+        }
       });
 }
 
