@@ -27,11 +27,13 @@ TEST_F(WindowClose, TheWorkersStopOnlyOnceATransferUnderWayHasEnded) {
   // The transfer ends only when the test lets it, and says when it has ended.
   std::mutex m;
   std::condition_variable cv;
-  bool go = false;
+  bool go = false, started = false;
   std::atomic<bool> ended = false;
   wallet.transfer_script = [&](const engine::TransferIntent&, const engine::FeeEstimate&) {
     {
       std::unique_lock g(m);
+      started = true;
+      cv.notify_all();
       cv.wait(g, [&] { return go; });
     }
     engine::TransferResult r;
@@ -41,6 +43,11 @@ TEST_F(WindowClose, TheWorkersStopOnlyOnceATransferUnderWayHasEnded) {
     return r;
   };
   gui.click(w.button_6.button());
+  {
+    // Under way on its worker (a job still queued when the workers stop would never start at all).
+    std::unique_lock g(m);
+    cv.wait(g, [&] { return started; });
+  }
   app().close_app();
 
   // While the transfer waits, stopping cannot report done (however short or long the wait it is given).
