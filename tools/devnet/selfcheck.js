@@ -4,7 +4,7 @@
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const http = require('http');
-const { JsonRpcProvider, Wallet, Interface, parseUnits } = require('ethers');
+const { JsonRpcProvider, Wallet, Interface, parseUnits, toQuantity, keccak256 } = require('ethers');
 const { readEnv, request, control } = require('./lib/client');
 
 const env = readEnv(process.argv[2] || process.env.CORVELLE_DEVNET_DIR || '');
@@ -201,6 +201,12 @@ test('the node proxy changes results call by call: rpc_result, count_lag, gas_pr
       body: [rpcCall(1, 'eth_gasPrice'), count(2), rpcCall(3, 'eth_chainId')],
       want: [[1, '0x77'], [2, '0x0'], [3, '0x5']],
     },
+    {
+      name: 'rpc_result wins over behind',
+      fault: { behind: 1, rpc_result: { eth_blockNumber: '0x0' } },
+      body: [rpcCall(1, 'eth_blockNumber'), rpcCall(2, 'eth_chainId')],
+      want: [[1, '0x0'], [2, '0x1']],
+    },
   ];
   for (const c of cases) {
     await control(env, 'fault', { session: s.session, service: 'node', times: 1, ...c.fault });
@@ -209,6 +215,48 @@ test('the node proxy changes results call by call: rpc_result, count_lag, gas_pr
   }
   assert.equal((await post(byHash(1))).result.hash, hash, 'the lookup answers again once the fault is used up');
   assert.equal((await post(count(1))).result, '0x2');
+  await control(env, 'clear', { session: s.session });
+});
+
+test('the node proxy answers as a backend one block behind, and a send still reaches the node', async () => {
+  const s = await control(env, 'session', {});
+  const post = async (body) => (await request(s.node_url, { method: 'POST', body })).json;
+  const wallet = await newAccount({ eth: '1', tokens: {} });
+  await control(env, 'fault', { session: s.session, service: 'node', behind: 1 });
+  let nonce;
+  let balance;
+  let sent;
+  let reads;
+  // Other tests share the chain: when one of them mines a block after the transfer, the view one block below
+  // the head reaches the transfer; then another transfer is made and read.
+  do {
+    nonce = await rpc('eth_getTransactionCount', [wallet.address, 'latest']);
+    balance = await rpc('eth_getBalance', [wallet.address, 'latest']);
+    sent = await sendLegacy(wallet, { to: Wallet.createRandom().address, value: 1n, gasLimit: 21000 });
+    reads = answered(
+      await post([
+        rpcCall(1, 'eth_blockNumber'),
+        rpcCall(2, 'eth_getTransactionCount', [wallet.address, 'pending']),
+        rpcCall(3, 'eth_getBalance', [wallet.address]),
+        rpcCall(4, 'eth_getTransactionByHash', [sent.hash]),
+        rpcCall(5, 'eth_getTransactionReceipt', [sent.hash]),
+        rpcCall(6, 'eth_getBlockByNumber', [toQuantity(sent.blockNumber), false]),
+        rpcCall(7, 'eth_getBlockByHash', [sent.blockHash, false]),
+        rpcCall(8, 'eth_getBlockByNumber', ['latest', false]),
+      ]),
+    );
+  } while (Number(await rpc('eth_blockNumber')) !== sent.blockNumber);
+  const view = toQuantity(sent.blockNumber - 1);
+  const latest = reads.pop()[1];
+  assert.deepEqual(reads, [[1, view], [2, nonce], [3, balance], [4, null], [5, null], [6, null], [7, null]]);
+  const parent = (await rpc('eth_getBlockByNumber', [toQuantity(sent.blockNumber), false])).parentHash;
+  assert.deepEqual([latest.number, latest.hash], [view, parent]);
+
+  const raw = await wallet.signTransaction({
+    type: 0, chainId: 1, nonce: Number(nonce) + 1, gasPrice: BigInt(await rpc('eth_gasPrice')), gasLimit: 21000, to: Wallet.createRandom().address, value: 1n,
+  });
+  assert.deepEqual(answered(await post(rpcCall(9, 'eth_sendRawTransaction', [raw]))), [[9, keccak256(raw)]]);
+  assert.equal(await rpc('eth_getTransactionCount', [wallet.address, 'latest']), toQuantity(Number(nonce) + 2), 'the node took it');
   await control(env, 'clear', { session: s.session });
 });
 
@@ -248,6 +296,10 @@ test('the node proxy refuses call faults of bad shapes', async () => {
     { count_lag: 1.5 },
     { count_lag: '2' },
     { count_lag: 1, service: 'price' },
+    { behind: 0 },
+    { behind: 1.5 },
+    { behind: '1' },
+    { behind: 1, service: 'explorer' },
     { rpc_error: { eth_call: { code: -32000, message: 'underpriced' } }, service: 'explorer' },
   ];
   for (const fault of bad) await assert.rejects(control(env, 'fault', fault), /^Error: control fault: "/, JSON.stringify(fault));

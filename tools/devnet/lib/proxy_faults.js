@@ -18,13 +18,18 @@
 //   then lost the transaction;
 // - `count_lag`: n: every eth_getTransactionCount result is lowered by n (not
 //   below 0): a load-balanced provider whose backend lags.
+// - `behind`: n: a load-balanced provider whose backend is n blocks behind, for
+//   every read alike: the node's head is read first, and with view = head - n
+//   (not below 0) the state reads at "latest", "pending" or no block tag are
+//   asked at view, eth_blockNumber and the latest block answer view, and a block,
+//   transaction or receipt above view answers null; sends pass unchanged.
 // - `hold`: the reply (passed on first) waits until the session's faults are
 //   cleared: an answer the test lets go when it chooses.
 // All but drop_reply, outage and hold work call by call, in a single call or a batch
 // alike: the batch's other calls pass unchanged and the reply keeps its order.
 // (A reply slower than the client's time-out is `delay_ms`, which passes the
 // request on too.)
-const PROXY_FAULT_FIELDS = ['gas_price', 'drop_reply', 'outage', 'rpc_result', 'rpc_error', 'rpc_answer', 'count_lag', 'hold'];
+const PROXY_FAULT_FIELDS = ['gas_price', 'drop_reply', 'outage', 'rpc_result', 'rpc_error', 'rpc_answer', 'count_lag', 'behind', 'hold'];
 
 const QUANTITY = /^0x[0-9a-fA-F]+$/;
 const isObject = (v) => v !== null && typeof v === 'object' && !Array.isArray(v);
@@ -57,6 +62,9 @@ function prepareProxyFault(fault) {
   if (fault.count_lag !== undefined && !(Number.isSafeInteger(fault.count_lag) && fault.count_lag >= 0)) {
     throw new Error('"count_lag" must be a whole number, 0 or more');
   }
+  if (fault.behind !== undefined && !(Number.isSafeInteger(fault.behind) && fault.behind >= 1)) {
+    throw new Error('"behind" must be a whole number, 1 or more');
+  }
   if (isProxyFault(fault) && fault.service !== undefined && fault.service !== 'node') {
     throw new Error(`${PROXY_FAULT_FIELDS.map((f) => `"${f}"`).join(', ')} are faults of the node proxy`);
   }
@@ -71,26 +79,77 @@ function isProxyFault(fault) {
     Boolean(fault.drop_reply) ||
     Boolean(fault.outage) ||
     Boolean(fault.hold) ||
-    ['gas_price', 'rpc_result', 'rpc_error', 'rpc_answer', 'count_lag'].some((f) => fault[f] !== undefined)
+    ['gas_price', 'rpc_result', 'rpc_error', 'rpc_answer', 'count_lag', 'behind'].some((f) => fault[f] !== undefined)
   );
 }
+
+const quantity = (n) => `0x${n.toString(16)}`;
 
 function lowered(count, lag) {
   if (typeof count !== 'string' || !QUANTITY.test(count)) return count;
   const n = BigInt(count) - BigInt(lag);
-  return `0x${(n > 0n ? n : 0n).toString(16)}`;
+  return quantity(n > 0n ? n : 0n);
 }
 
-// What a fault does call by call: the methods answered here with an error or a result, and
-// the methods whose result in the node's answer is replaced (method -> result -> new result).
-function callFaults(fault) {
-  const results = new Map();
+// Where the block tag sits in the params of the state reads a `behind` fault asks at its view.
+const BLOCK_TAG_AT = new Map([
+  ['eth_getTransactionCount', 1],
+  ['eth_getBalance', 1],
+  ['eth_call', 1],
+  ['eth_getCode', 1],
+  ['eth_getStorageAt', 2],
+  ['eth_estimateGas', 1],
+]);
+
+const isQuantity = (v) => typeof v === 'string' && QUANTITY.test(v);
+const above = (v, view) => isQuantity(v) && BigInt(v) > view;
+
+// The call as a backend whose head is block `at` is asked: the latest block, and a state read's
+// "latest", "pending" or missing block tag, become that block.
+function askedAt(call, at) {
+  if (!isObject(call) || !Array.isArray(call.params)) return call;
+  const block = call.method === 'eth_getBlockByNumber';
+  const place = block ? 0 : BLOCK_TAG_AT.get(call.method);
+  if (place === undefined || call.params.length < place) return call;
+  const tag = call.params[place];
+  const moves = tag === 'latest' || tag === 'pending' || (!block && (tag === undefined || tag === null));
+  if (!moves) return call;
+  const params = [...call.params];
+  params[place] = at;
+  return { ...call, params };
+}
+
+// What `behind` does to the node's answers, with view its head: what the backend has not seen answers null.
+function behindResults(view) {
+  const unseen = (field) => (r) => (isObject(r) && above(r[field], view) ? null : r);
+  return [
+    ['eth_blockNumber', () => quantity(view)],
+    ['eth_getBlockByNumber', (r, call) => (Array.isArray(call.params) && above(call.params[0], view) ? null : r)],
+    ['eth_getBlockByHash', unseen('number')],
+    ['eth_getTransactionByHash', unseen('blockNumber')],
+    ['eth_getTransactionReceipt', unseen('blockNumber')],
+  ];
+}
+
+// The node's head block for a `behind` fault, or the node's reply when it did not answer one.
+async function readHead(forward) {
+  const reply = await forward(JSON.stringify({ jsonrpc: '2.0', id: 1, method: 'eth_blockNumber', params: [] }));
+  const answer = (pairAnswers([{ id: 1 }], reply) || [])[0];
+  return answer && isQuantity(answer.result) ? BigInt(answer.result) : reply;
+}
+
+// What a fault does call by call: how a call passed on is asked, the methods answered here with
+// an error or a result, and the methods whose result in the node's answer is replaced
+// (method -> (result, call) -> new result). `view`: the head of a `behind` fault's backend.
+function callFaults(fault, view) {
+  const results = new Map(view === undefined ? [] : behindResults(view));
+  const ask = view === undefined ? (call) => call : (call) => askedAt(call, quantity(view));
   if (fault.gas_price !== undefined) results.set('eth_gasPrice', () => fault.gas_price);
   if (fault.count_lag !== undefined) results.set('eth_getTransactionCount', (r) => lowered(r, fault.count_lag));
   for (const [method, value] of Object.entries(fault.rpc_result || {})) results.set(method, () => structuredClone(value));
   const errors = new Map(Object.entries(fault.rpc_error || {}).map(([m, e]) => [m, { error: e }]));
   for (const [method, value] of Object.entries(fault.rpc_answer || {})) errors.set(method, { result: value });
-  return { results, errors };
+  return { ask, results, errors };
 }
 
 const methodOf = (call) => (isObject(call) ? call.method : undefined);
@@ -118,11 +177,18 @@ function pairAnswers(calls, reply) {
 }
 
 // Runs one request through the fault: `forward(body)` passes a body on to the
-// node and resolves to its reply. Calls that the fault answers with an error are
-// left out of what is passed on (nothing is passed on when no call is left), the
-// results it replaces are replaced, and the answers go back in the request's order.
+// node and resolves to its reply. Calls that the fault answers itself are left
+// out of what is passed on (nothing is passed on when no call is left), the
+// others are passed on as the fault asks them, the results it replaces are
+// replaced, and the answers go back in the request's order.
 async function forwardWithFault(fault, body, forward) {
-  const { results, errors } = callFaults(fault);
+  let view;
+  if (fault.behind !== undefined) {
+    const head = await readHead(forward);
+    if (typeof head !== 'bigint') return head;
+    view = head > BigInt(fault.behind) ? head - BigInt(fault.behind) : 0n;
+  }
+  const { ask, results, errors } = callFaults(fault, view);
   if (results.size === 0 && errors.size === 0) return forward(body);
   let request;
   try {
@@ -134,12 +200,14 @@ async function forwardWithFault(fault, body, forward) {
   const calls = batch ? request : [request];
   const refused = calls.map((c) => errors.has(methodOf(c)));
   const passed = calls.filter((_, i) => !refused[i]);
-  if (!refused.includes(true) && !passed.some((c) => results.has(methodOf(c)))) return forward(body);
+  const asked = passed.map(ask);
+  const changed = refused.includes(true) || asked.some((c, i) => c !== passed[i]);
+  if (!changed && !passed.some((c) => results.has(methodOf(c)))) return forward(body);
 
   let reply = { status: 200, body: '', headers: { 'Content-Type': 'application/json' } };
   let answers = [];
   if (passed.length > 0) {
-    reply = await forward(refused.includes(true) ? JSON.stringify(batch ? passed : passed[0]) : body);
+    reply = await forward(changed ? JSON.stringify(batch ? asked : asked[0]) : body);
     answers = pairAnswers(passed, reply);
     if (answers === null) return reply;
   }
@@ -149,7 +217,7 @@ async function forwardWithFault(fault, body, forward) {
     }
     const answer = answers.shift();
     const change = results.get(methodOf(call));
-    return change && 'result' in answer ? { ...answer, result: change(answer.result) } : answer;
+    return change && 'result' in answer ? { ...answer, result: change(answer.result, call) } : answer;
   });
   return { ...reply, body: JSON.stringify(batch ? out : out[0]) };
 }
