@@ -44,7 +44,7 @@ class Devnet {
 
   // Control of the stand-ins. A fault takes the control API's fields (session, service, kind,
   // match, status, body, json, content_type, delay_ms, reset, times) and the node proxy's (gas_price,
-  // drop_reply, outage, rpc_result, rpc_error, rpc_answer, count_lag, hold; see tools/devnet/README.md).
+  // drop_reply, outage, rpc_result, rpc_error, rpc_answer, count_lag, behind, hold; see tools/devnet/README.md).
   void add_fault(const nlohmann::json& fault);
   void set_latency(int ms, const std::string& session);
   // The node proxy refuses this session's JSON-RPC batches `how` ("error", "list" or "status"; see
