@@ -1,6 +1,7 @@
 #include "engine/engine.h"
 
 #include "engine/atomic_file.h"
+#include "net/printable.h"
 
 #include <iostream>
 #include <utility>
@@ -20,11 +21,14 @@ Engine::Engine(Settings settings, std::filesystem::path data_dir)
 
 Engine::~Engine() {
   wait_for_prices();
-  // What the screens showed last is kept for the next run, unless another copy holds the journal now (the next
-  // press then tells it again, which is the safe side).
+  // What the screens showed last is kept for the next run: a lost mark would have the next press of the same
+  // transfer find the earlier one unseen and sign nothing. Another copy's press holds the journal at most for its
+  // requests' deadlines, so the wait outlasts it.
   try {
-    if (journal_) record_shown(std::chrono::milliseconds(200));
-  } catch (const std::exception&) {
+    if (journal_) record_shown(std::chrono::minutes(5));
+  } catch (const std::exception& e) {
+    std::cerr << "Corvelle: what the transfer forms showed could not be written: " << net::printable(e.what())
+              << std::endl;
   }
 }
 

@@ -235,12 +235,16 @@ class Engine {
   // One press of Send for `intent` with the fee `quote` shown (engine_send.cpp). Runs on a worker; never on the
   // event loop. Under the journal's hold for the sender, in one request round: the sender's journal is settled
   // (what became of the transfers signed before, read mined count, hashes, mined count), the gas price and the
-  // pending count are read. Whatever the user has not been told ends the press, which then signs nothing: an
-  // earlier transfer found on the node (sent, or the earlier, different transfer went, or went in place of the
-  // one reported), one whose nonce was used while none of its hashes is known ("may have been sent"), one the
-  // user was told went and the chain forgot ("never went"). Else the transfer is signed (legacy, EIP-155, chain 1)
-  // at the nonce of an earlier transfer whose outcome is unknown, replacing it, or at the next nonce the node can
-  // take, written to the journal, checked against the entry once more, and sent.
+  // pending count are read. A node that cannot show a transaction proves nothing about it: where a nonce was used
+  // while the node knows none of its entry's hashes, the block that used it tells by whom; a sent transfer the
+  // node cannot show while its nonce is free is broadcast again, its own bytes. Whatever the user has not been
+  // told ends the press, which then signs nothing: an earlier transfer found on the node (sent, or the earlier,
+  // different transfer went, or went in place of the one reported), one the user was told went whose nonce another
+  // transaction used ("never went"), one whose nonce was used by a transaction the node cannot show ("may have
+  // been sent"); so does a node whose answers contradict each other (`node_behind`). Else the transfer is signed
+  // (legacy, EIP-155, chain 1) at the nonce of an earlier transfer whose outcome is unknown, replacing it (the
+  // same transfer's own first), or at the next nonce the node can take, written to the journal, checked against
+  // the entry once more, and sent.
   // Refused (throws, signs nothing): an entry that has ended or is not the current one, another sender than the
   // entry's, a refused amount or recipient, a quote out of bounds, decimals that differ from the token table's,
   // a node that cannot be asked, a journal that cannot be written. A journal that cannot be read just now is
@@ -385,8 +389,10 @@ class Engine {
   mutable std::vector<std::pair<std::uint64_t, ShownOutcome>> delivering_;
   std::vector<ShownOutcome> being_shown(const std::string& from) const;
   TransferResult press_send(const TransferIntent& intent, const FeeEstimate& quote) const;
-  // Marks the noted outcomes of `from` on its entries (and forgets them); true when an entry changed.
-  bool take_shown(std::vector<JournalEntry>& entries, const std::string& from) const;
+  // What screens showed of `from`'s transfers and the journal does not hold yet; forget_marks lets go of marks
+  // once the journal holds them (a press or a write that fails before keeps them for the next).
+  std::vector<ShownOutcome> shown_marks(const std::string& from) const;
+  void forget_marks(const std::vector<ShownOutcome>& written) const;
 };
 
 }  // namespace corvelle::engine

@@ -52,6 +52,84 @@ SenderReading read_node(const eth::RpcClient& w3, const std::string& from, const
   return r;
 }
 
+std::string lower(std::string s) {
+  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return s;
+}
+
+// Which transaction used `nonce` of `from`: the first block in which the sender's count passed it is searched
+// for (counts at several blocks per request, so that a long chain takes a handful of round trips), then read.
+NonceUser find_nonce_user(const eth::RpcClient& w3, const std::string& from, const uint256& nonce) {
+  constexpr unsigned kProbes = 16;
+  NonceUser user;
+  try {
+    uint256 hi = eth::parse_quantity(w3.call("eth_blockNumber"));
+    const auto counts = [&](const std::vector<uint256>& blocks) {
+      std::vector<eth::RpcClient::Call> calls;
+      for (const uint256& b : blocks) calls.push_back({"eth_getTransactionCount", {from, eth::to_quantity(b)}});
+      std::vector<uint256> out;
+      for (const json& c : w3.batch(calls)) out.push_back(eth::parse_quantity(c));
+      return out;
+    };
+    user.kind = NonceUser::Kind::contradicts;
+    if (counts({hi})[0] <= nonce) return user;  // its head says the nonce is free
+    uint256 lo = 0;  // every count starts at 0 in the first block
+    while (hi - lo > 1) {
+      const uint256 step = std::max<uint256>((hi - lo) / (kProbes + 1), 1);
+      std::vector<uint256> blocks;
+      for (uint256 b = lo + step; b < hi && blocks.size() < kProbes; b += step) blocks.push_back(b);
+      const std::vector<uint256> at = counts(blocks);
+      uint256 next_lo = lo, next_hi = hi;
+      for (std::size_t j = 0; j < blocks.size(); ++j) {
+        if (at[j] > nonce) {
+          next_hi = blocks[j];
+          break;
+        }
+        next_lo = blocks[j];
+      }
+      lo = next_lo;
+      hi = next_hi;
+    }
+    const json block = w3.call("eth_getBlockByNumber", {eth::to_quantity(hi), true});
+    if (!block.is_object() || !block.contains("transactions") || !block["transactions"].is_array()) return user;
+    const std::string sender = lower(from);
+    for (const json& tx : block["transactions"]) {
+      if (!tx.is_object() || !tx.contains("from") || !tx["from"].is_string() || !tx.contains("hash") ||
+          !tx["hash"].is_string() || lower(tx["from"].get<std::string>()) != sender) {
+        continue;
+      }
+      if (eth::parse_quantity(tx["nonce"]) == nonce) return {NonceUser::Kind::found, lower(tx["hash"].get<std::string>())};
+    }
+    return user;  // not in the block its counts point at
+  } catch (const eth::RpcError&) {
+    return {NonceUser::Kind::unknowable, ""};  // the node keeps no state that old
+  }
+}
+
+// The node's answer to a raw transaction: taken (its hash, or these very bytes known already), or what its
+// refusal says. `failure`, `message`: what it answered instead.
+struct SendAnswer {
+  Refusal refusal = Refusal::unclear;
+  std::exception_ptr failure;
+  std::string message;
+};
+SendAnswer broadcast(const eth::RpcClient& w3, const std::string& raw) {
+  SendAnswer a;
+  try {
+    if (!w3.call("eth_sendRawTransaction", {raw}).is_string()) {
+      throw eth::RpcReplyError("node answered a transfer without a transaction hash");
+    }
+    a.refusal = Refusal::known;
+  } catch (const eth::RpcError& e) {
+    a.failure = std::current_exception();
+    a.message = e.message();
+    a.refusal = classify_refusal(a.message);
+  } catch (const std::exception&) {
+    a.failure = std::current_exception();
+  }
+  return a;
+}
+
 TransferResult result(Status status) {
   TransferResult r;
   r.status = status;
@@ -89,6 +167,27 @@ void put_after_sending(TransferJournal::Hold& hold, const std::string& from, std
     hold.put(from, std::move(entries));
   } catch (const std::exception&) {
   }
+}
+
+// Settles `entries` with `reading`, first finding who used the nonces whose entries the node knows no hash of.
+SenderSettled settle(const eth::RpcClient& w3, const std::string& from, const std::vector<JournalEntry>& entries,
+                     SenderReading& reading, const TransferIntent& pressed, const std::vector<ShownOutcome>& showing) {
+  SenderSettled s = settle_sender(entries, reading, pressed, showing);
+  if (s.search.empty()) return s;
+  for (const uint256& nonce : s.search) reading.nonce_users[nonce] = find_nonce_user(w3, from, nonce);
+  return settle_sender(entries, reading, pressed, showing);
+}
+
+// What a node's refusal of bytes the journal holds means for the press that sent them.
+TransferResult refused(const SendAnswer& a) {
+  if (a.refusal == Refusal::nonce_taken) return result(Status::node_behind);  // its reads showed the nonce free
+  if (a.refusal == Refusal::final) {
+    TransferResult r = result(Status::not_sent);
+    r.reason = refusal_reason(a.message);
+    r.failure = a.failure;
+    return r;
+  }
+  return unknown(a.failure);
 }
 
 }  // namespace
@@ -140,19 +239,39 @@ TransferResult Engine::press_send(const TransferIntent& pressed, const FeeEstima
   }
   TransferJournal::Hold& hold = *held_journal;
   std::vector<JournalEntry> entries = hold.entries_of(from);
-  // What screens showed since the journal was last written: an outcome the user saw is not told again.
-  const bool marked = take_shown(entries, from);
+  // What screens showed since the journal was last written: an outcome the user saw is not told again. The marks
+  // are let go only once the journal holds them.
+  const std::vector<ShownOutcome> marks = shown_marks(from);
+  bool marked = false;
+  for (const ShownOutcome& m : marks) marked = apply_shown(entries, m) || marked;
   const std::vector<ShownOutcome> showing = being_shown(from);
   SenderReading reading = read_node(w3, from, entries, true);
-  SenderSettled settled = settle_sender(entries, reading, intent, showing);
+  SenderSettled settled = settle(w3, from, entries, reading, intent, showing);
   if (settled.undecided) {
     // A transaction was mined between the reads: once more, and the first count then tells.
     reading = read_node(w3, from, entries, true);
-    settled = settle_sender(entries, reading, intent, showing);
+    settled = settle(w3, from, entries, reading, intent, showing);
+  }
+  // Sent transfers that the node cannot show go to it again, their own bytes, oldest first: what the user was
+  // told went still can, and nothing is signed in their place.
+  std::optional<TransferResult> resend_failed;
+  if (!settled.verdict && !settled.undecided && !settled.behind && !settled.resend.empty()) {
+    for (const Resend& r : settled.resend) {
+      const SendAnswer a = broadcast(w3, entries[r.entry].attempts[r.attempt].raw);
+      if (a.refusal != Refusal::known) {
+        resend_failed = refused(a);
+        break;
+      }
+      reading.lookups[r.entry][r.attempt] = json{{"blockNumber", nullptr}};  // pending again
+    }
+    if (!resend_failed) settled = settle_sender(entries, reading, intent, showing);
   }
   entries = settled.entries;
   if (settled.changed || marked) hold.put(from, entries);
+  forget_marks(marks);
+  if (settled.behind) return result(Status::node_behind);
   if (settled.verdict) return *settled.verdict;
+  if (resend_failed) return *resend_failed;
   if (settled.undecided) {
     return unknown(std::make_exception_ptr(std::runtime_error("the node's counts kept moving while read")));
   }
@@ -166,7 +285,7 @@ TransferResult Engine::press_send(const TransferIntent& pressed, const FeeEstima
 
   // A transfer whose outcome is unknown holds its nonce: this one replaces it there, so that at most one of the
   // two is ever mined. Else the next nonce the node can take.
-  const uint256 nonce = nonce_for_new_transfer(settled);
+  const uint256 nonce = nonce_for_new_transfer(settled, intent);
   tx.nonce = nonce;
   tx.gas = quote.gas;
   tx.gas_price = quote.gas_price;
@@ -209,24 +328,10 @@ TransferResult Engine::press_send(const TransferIntent& pressed, const FeeEstima
     throw;
   }
 
-  std::exception_ptr failure;
-  Refusal refusal = Refusal::unclear;
-  std::string refused_with;
-  try {
-    if (!w3.call("eth_sendRawTransaction", {attempt.raw}).is_string()) {
-      throw eth::RpcReplyError("node answered a transfer without a transaction hash");
-    }
-    refusal = Refusal::known;
-  } catch (const eth::RpcError& e) {
-    failure = std::current_exception();
-    refused_with = e.message();
-    refusal = classify_refusal(refused_with);
-  } catch (const std::exception&) {
-    failure = std::current_exception();
-  }
+  const SendAnswer answer = broadcast(w3, attempt.raw);
   entry = find_entry(entries, nonce);
 
-  if (refusal == Refusal::known) {
+  if (answer.refusal == Refusal::known) {
     // Sent: it keeps its nonce and is never replaced; the journal keeps it until it is mined and the user has
     // seen that it went.
     entry->acknowledged = attempt.hash;
@@ -236,33 +341,32 @@ TransferResult Engine::press_send(const TransferIntent& pressed, const FeeEstima
     r.shown = ShownOutcome{from, nonce, attempt.hash, attempt.hash};
     return r;
   }
-  if (refusal == Refusal::final) {
+  if (answer.refusal == Refusal::final) {
     // These bytes can never be mined: they leave the journal (earlier ones of the nonce stay as they were).
     take_back(entries, nonce, attempt);
     hold.put(from, entries);
-    TransferResult r = result(Status::not_sent);
-    r.reason = refusal_reason(refused_with);
-    r.failure = failure;
-    return r;
+    return refused(answer);
   }
-  if (refusal == Refusal::nonce_taken) {
+  if (answer.refusal == Refusal::nonce_taken) {
     for (JournalAttempt& a : entry->attempts) {
       if (a.hash == attempt.hash) a.refused = true;
     }
   }
   // No answer, or one that proves nothing (the nonce is taken, maybe by an earlier transfer of ours): the node is
   // asked what it holds for this nonce. Whatever it cannot tell stays unknown, and the next press settles it
-  // first.
+  // first. A nonce said taken that its reads show free is a node behind itself.
   try {
     const std::vector<JournalEntry> one{*entry};
-    const SenderSettled s = settle_sender(one, read_node(w3, from, one, false), intent);
+    SenderReading again = read_node(w3, from, one, false);
+    const SenderSettled s = settle(w3, from, one, again, intent, {});
     std::erase_if(entries, [&](const JournalEntry& e) { return e.nonce == nonce; });
     for (const JournalEntry& e : s.entries) entries.push_back(e);
     put_after_sending(hold, from, entries);
     if (s.verdict) return *s.verdict;
+    if (answer.refusal == Refusal::nonce_taken || s.behind) return result(Status::node_behind);
   } catch (const std::exception&) {
   }
-  return unknown(failure);
+  return unknown(answer.failure);
 }
 
 namespace {
@@ -281,6 +385,8 @@ std::string hash_or_failure(const TransferResult& r) {
       throw std::runtime_error("an earlier transfer reported sent never went; nothing was signed");
     case Status::journal_unreadable:
       throw std::runtime_error("the transfer journal cannot be read just now; nothing was signed");
+    case Status::node_behind:
+      throw std::runtime_error("the node's answers contradict each other; nothing was signed");
     case Status::may_have_been_sent:
       throw std::runtime_error("an earlier transfer may have been sent; nothing was signed");
     case Status::not_sent:
@@ -303,15 +409,21 @@ void Engine::outcome_shown(const TransferResult& result) const {
   shown_.push_back(*result.shown);
 }
 
-bool Engine::take_shown(std::vector<JournalEntry>& entries, const std::string& from) const {
+std::vector<ShownOutcome> Engine::shown_marks(const std::string& from) const {
   std::lock_guard lock(shown_lock_);
-  bool changed = false;
-  std::erase_if(shown_, [&](const ShownOutcome& s) {
-    if (s.from != from) return false;
-    changed = apply_shown(entries, s) || changed;
-    return true;
-  });
-  return changed;
+  std::vector<ShownOutcome> mine;
+  for (const ShownOutcome& s : shown_) {
+    if (s.from == from) mine.push_back(s);
+  }
+  return mine;
+}
+
+void Engine::forget_marks(const std::vector<ShownOutcome>& written) const {
+  std::lock_guard lock(shown_lock_);
+  for (const ShownOutcome& w : written) {
+    const auto it = std::find(shown_.begin(), shown_.end(), w);
+    if (it != shown_.end()) shown_.erase(it);
+  }
 }
 
 void Engine::record_shown(std::chrono::milliseconds wait) const {
@@ -326,7 +438,11 @@ void Engine::record_shown(std::chrono::milliseconds wait) const {
   TransferJournal::Hold hold = journal_->hold(wait);
   for (const std::string& from : senders) {
     std::vector<JournalEntry> entries = hold.entries_of(from);
-    if (take_shown(entries, from)) hold.put(from, std::move(entries));
+    const std::vector<ShownOutcome> marks = shown_marks(from);
+    bool changed = false;
+    for (const ShownOutcome& m : marks) changed = apply_shown(entries, m) || changed;
+    if (changed) hold.put(from, std::move(entries));
+    forget_marks(marks);
   }
 }
 

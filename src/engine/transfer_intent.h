@@ -68,12 +68,14 @@ struct TransferResult {
                          // one the user was told went (`told_went`), which can no longer go. Nothing was signed
     may_have_been_sent,  // the nonce of an earlier transfer (`earlier`) was used while the node knows none of
                          // its hashes: it may have gone. Nothing was signed; a new press signs anew
-    never_went,          // an earlier transfer the user was told went (`earlier`) is gone from the chain and its
-                         // nonce is free: it did not go. Nothing was signed; the next press takes its nonce
+    never_went,          // another transaction used the nonce of an earlier transfer the user was told went
+                         // (`earlier`): it can never go. Nothing was signed
     not_sent,            // the node refused the transfer for good: `reason`
     unknown,             // no clear answer: the transfer holds its nonce, and the next press settles it first
     price_rose,          // the node's gas price is above the quote's: nothing was signed (`gas_price_now`)
     journal_unreadable,  // the journal could not be read just now (a passing failure): nothing was signed
+    node_behind,         // the node's answers contradict each other or what the wallet has seen (a backend
+                         // behind the chain): they prove nothing, and nothing was signed. A later press asks again
   };
   Status status = Status::unknown;
   std::string hash;

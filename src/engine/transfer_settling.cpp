@@ -96,7 +96,33 @@ SenderSettled settle_sender(const std::vector<JournalEntry>& entries, const Send
   for (std::size_t i = 0; i < entries.size(); ++i) {
     JournalEntry e = entries[i];
     const std::string told = told_of(e);
-    const Settlement s = settle_entry(e, reading.mined_before, reading.lookups[i], reading.mined_after);
+    Settlement s = settle_entry(e, reading.mined_before, reading.lookups[i], reading.mined_after);
+    // A nonce used while the node knows none of the entry's hashes: the block that used it says by whom.
+    bool used_by_another = false;
+    // (Told that it may have gone, or that it never went: nothing more to learn.)
+    if (s.kind == Kind::nonce_used && told != kToldMaybe && told != kToldDropped) {
+      const auto user = reading.nonce_users.find(e.nonce);
+      if (user == reading.nonce_users.end()) {
+        out.search.push_back(e.nonce);
+        out.entries.push_back(std::move(e));
+        continue;
+      }
+      if (user->second.kind == NonceUser::Kind::contradicts) {
+        out.behind = true;
+        out.entries.push_back(std::move(e));
+        continue;
+      }
+      if (user->second.kind == NonceUser::Kind::found) {
+        const JournalAttempt* ours = attempt_with(e, user->second.hash);
+        if (ours) {
+          s = {Kind::mined, static_cast<std::size_t>(ours - e.attempts.data())};
+        } else {
+          used_by_another = true;
+        }
+      }
+    }
+    // Nothing left to tell of an entry: it leaves once what the user was told is written.
+    const bool told_all = e.told == told;
     switch (s.kind) {
       case Kind::mined:
       case Kind::pending: {
@@ -109,42 +135,56 @@ SenderSettled settle_sender(const std::vector<JournalEntry>& entries, const Send
         e.used = false;
         if (told != a.hash) {
           offer(found(e, told, a, pressed), e, a, a.hash);
-        } else if (e.mined && e.told == told) {
+        } else if (e.mined && told_all) {
           out.changed = true;
           continue;  // settled, and the user knows: it leaves the journal
         }
         break;
       }
       case Kind::nonce_used: {
-        // Told that it went (the node has lost the hash of a transfer it answered), or told that it may have:
-        // nothing more to tell.
-        if (told == kToldMaybe || (!e.acknowledged.empty() && told == e.acknowledged)) {
-          if (e.told == told) {
-            out.changed = true;
-            continue;
-          }
-          break;  // kept until the screen showing it has written so
-        }
         e.used = true;
-        const JournalAttempt& a = maybe_sent(e);
-        TransferResult v = result(Status::may_have_been_sent);
-        v.earlier = a.intent;
-        offer(std::move(v), e, a, std::string(kToldMaybe));
-        break;
+        const JournalAttempt* went = attempt_with(e, told);
+        if (used_by_another && went) {
+          // None of its transactions can go any more, and the user was told one went: it never did.
+          TransferResult v = result(Status::never_went);
+          v.earlier = went->intent;
+          offer(std::move(v), e, *went, std::string(kToldDropped));
+          break;
+        }
+        if (!used_by_another) {
+          // The node cannot show what used the nonce: one of ours may have gone, the one the user was told went
+          // first. Bytes the node refused for a taken nonce did not take it.
+          const JournalAttempt* named = went;
+          const bool any_taken = std::any_of(e.attempts.begin(), e.attempts.end(),
+                                             [](const JournalAttempt& a) { return !a.refused; });
+          if (!named && told != kToldMaybe && told != kToldDropped && any_taken) named = &maybe_sent(e);
+          if (named) {
+            TransferResult v = result(Status::may_have_been_sent);
+            v.earlier = named->intent;
+            offer(std::move(v), e, *named, std::string(kToldMaybe));
+            break;
+          }
+        }
+        if (told_all) {
+          out.changed = true;
+          continue;  // nothing (more) to tell
+        }
+        break;  // kept until the screen showing it has written so
       }
       case Kind::undecided:
         out.undecided = true;
         break;
       case Kind::open: {
-        // The chain forgot it (a node that dropped it, a chain reverted or started afresh): none of its
-        // transactions is mined or pending and its nonce is free. It holds no nonce any more and is one of
-        // unknown outcome; a user who was told it went is told it did not, until a form has shown that.
-        e.acknowledged.clear();
+        // The node shows none of its transactions and the nonce is free. That proves nothing: a node that
+        // dropped them, a backend behind the chain, a chain started afresh. A sent one (the node answered it,
+        // or the user was told it went) stays sent and its own bytes go again; one of unknown outcome stays
+        // so, and a new press replaces it at its nonce.
         e.mined = e.used = false;
-        if (const JournalAttempt* went = attempt_with(e, told)) {
-          TransferResult v = result(Status::never_went);
-          v.earlier = went->intent;
-          offer(std::move(v), e, *went, std::string(kToldDropped));
+        const JournalAttempt* went = attempt_with(e, e.acknowledged);
+        if (!went) went = attempt_with(e, told);
+        if (went) {
+          e.acknowledged = went->hash;
+          out.resend.push_back({i, static_cast<std::size_t>(went - e.attempts.data())});
         }
         break;
       }
@@ -158,12 +198,21 @@ SenderSettled settle_sender(const std::vector<JournalEntry>& entries, const Send
   return out;
 }
 
-eth::uint256 nonce_for_new_transfer(const SenderSettled& settled) {
-  std::optional<eth::uint256> held;
+eth::uint256 nonce_for_new_transfer(const SenderSettled& settled, const TransferIntent& pressed) {
+  const JournalEntry* held = nullptr;
+  auto holds_pressed = [&pressed](const JournalEntry& e) {
+    return std::any_of(e.attempts.begin(), e.attempts.end(),
+                       [&](const JournalAttempt& a) { return a.intent.same_transfer(pressed); });
+  };
   for (const JournalEntry& e : settled.entries) {
-    if (e.unknown() && e.nonce <= settled.frontier && (!held || e.nonce < *held)) held = e.nonce;
+    if (!e.unknown() || e.nonce > settled.frontier) continue;
+    // A transfer is replaced at its own nonce only, so that its earlier bytes can never go beside it.
+    if (!held || (holds_pressed(e) && !holds_pressed(*held)) ||
+        (holds_pressed(e) == holds_pressed(*held) && e.nonce < held->nonce)) {
+      held = &e;
+    }
   }
-  return held ? *held : settled.frontier;
+  return held ? held->nonce : settled.frontier;
 }
 
 bool apply_shown(std::vector<JournalEntry>& entries, const ShownOutcome& shown) {
@@ -171,7 +220,8 @@ bool apply_shown(std::vector<JournalEntry>& entries, const ShownOutcome& shown) 
     if (it->from != shown.from || it->nonce != shown.nonce) continue;
     if (it->told == shown.told || !attempt_with(*it, shown.hash)) return false;
     it->told = shown.told;
-    const bool settled = (it->mined && it->told == it->acknowledged) || (it->used && it->told == kToldMaybe);
+    const bool settled = (it->mined && it->told == it->acknowledged) ||
+                         (it->used && (it->told == kToldMaybe || it->told == kToldDropped));
     if (settled) entries.erase(it);
     return true;
   }

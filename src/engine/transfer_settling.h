@@ -3,6 +3,7 @@
 // what a refusal of eth_sendRawTransaction means. Pure functions, apart from the node, so that every case can be
 // put to them directly.
 #include <cstddef>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -22,9 +23,10 @@ struct Settlement {
   enum class Kind {
     mined,       // attempts[attempt] is in a block
     pending,     // attempts[attempt] is known to the node, not yet mined
-    nonce_used,  // the nonce was mined before the hashes were asked for, and the node knows none of them: one of
-                 // ours may have gone (a lagging backend), or another transaction took the nonce
-    open,        // the nonce is free and the node knows none of the hashes: their outcome is unknown
+    nonce_used,  // the nonce was mined before the hashes were asked for, and the node knows none of them: the
+                 // block that used it tells whether one of ours went (look-ups that lag) or another did
+    open,        // the nonce is free and the node knows none of the hashes. That proves nothing: a node that
+                 // dropped them, or a backend behind the chain, may still see any of them mined
     undecided,   // the nonce was mined between the reads: ask again
   };
   Kind kind = Kind::open;
@@ -34,6 +36,17 @@ struct Settlement {
 Settlement settle_entry(const JournalEntry& entry, const eth::uint256& mined_before,
                         const std::vector<nlohmann::json>& lookups, const eth::uint256& mined_after);
 
+// Which transaction used a nonce, read from the block in which the sender's count passed it.
+struct NonceUser {
+  enum class Kind {
+    found,        // `hash` used it
+    unknowable,   // the node cannot show that block's state (it keeps no old state)
+    contradicts,  // the node's blocks deny what its count says: a backend behind the chain
+  };
+  Kind kind = Kind::unknowable;
+  std::string hash;  // lower case
+};
+
 // What the node said of one sender in one request round: the settling reads of its entries (when it has any),
 // and the gas price and pending count a new transaction needs (when asked).
 struct SenderReading {
@@ -42,6 +55,14 @@ struct SenderReading {
   std::vector<std::vector<nlohmann::json>> lookups;  // per entry, per attempt
   eth::uint256 gas_price = 0;
   eth::uint256 pending = 0;
+  // Who used the nonces of entries whose hashes the node does not know (SenderSettled::search asks for them).
+  std::map<eth::uint256, NonceUser> nonce_users;
+};
+
+// A transaction to broadcast again: entries[entry].attempts[attempt].
+struct Resend {
+  std::size_t entry = 0;
+  std::size_t attempt = 0;
 };
 
 // A sender's entries after one reading, and what a press learns from them.
@@ -53,6 +74,15 @@ struct SenderSettled {
   std::optional<TransferResult> verdict;
   bool changed = false;    // `entries` differ from what the journal holds
   bool undecided = false;  // a nonce was mined between the reads: read again
+  // The node contradicts itself (a nonce its count says is used, in no block it shows): ask again later.
+  bool behind = false;
+  // Nonces used while the node knows none of their entry's hashes: the reading needs their users
+  // (SenderReading::nonce_users) before those entries can be settled. They stay as they are meanwhile.
+  std::vector<eth::uint256> search;
+  // Sent transfers (the node answered their hash, or showed them) that the node cannot show now while their nonce
+  // is free: their own bytes go to the node again, so that what the user was told went still can. Nothing new is
+  // ever signed in their place. Oldest nonce first.
+  std::vector<Resend> resend;
   // The lowest nonce the node can take next: its pending and mined counts, moved past the nonces our own
   // transactions hold on the node (a count that lags behind them). A new transfer never goes above it: a nonce
   // there waits behind a gap that nothing fills.
@@ -63,10 +93,10 @@ struct SenderSettled {
 SenderSettled settle_sender(const std::vector<JournalEntry>& entries, const SenderReading& reading,
                             const TransferIntent& pressed, const std::vector<ShownOutcome>& being_shown = {});
 
-// The nonce a new transfer takes after a reading with no verdict: the lowest entry of unknown outcome at or
-// below the frontier (the new transfer replaces it there, so at most one of them is ever mined), else the
-// frontier itself.
-eth::uint256 nonce_for_new_transfer(const SenderSettled& settled);
+// The nonce a new transfer takes after a reading with no verdict: an entry of unknown outcome at or below the
+// frontier (the new transfer replaces it there, so at most one of them is ever mined), the one holding the same
+// transfer first, else the lowest; else the frontier itself.
+eth::uint256 nonce_for_new_transfer(const SenderSettled& settled, const TransferIntent& pressed);
 
 // Marks what a screen showed on the entries it concerns; an entry settled on the chain whose outcome the user
 // has now been told leaves. True when anything changed.

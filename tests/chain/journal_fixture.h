@@ -26,6 +26,11 @@ using Status = TransferResult::Status;
 // faults are cleared: the transfer is mined and neither its answer nor a look-up of its hash comes back.
 const json kLostWithItsLookup = {{"match", "eth_sendRawTransaction"}, {"drop_reply", true}, {"outage", true}};
 
+// A node that keeps no old blocks: who used a nonce cannot be read from the block that used it.
+const json kNoOldBlocks = {
+    {"match", "eth_getBlockByNumber"},
+    {"rpc_error", {{"eth_getBlockByNumber", {{"code", -32000}, {"message", "missing trie node"}}}}}};
+
 class JournalFixture : public ::testing::Test {
  protected:
   JournalFixture() : direct(http, devnet.env("NODE_URL")) {

@@ -83,8 +83,9 @@ TEST_F(TransferJournalTest, AnEndedEntryOrAnotherSenderSignsNothing) {
 }
 
 // A changed form replaces a transfer of unknown outcome at its nonce; the node refuses the replacement
-// because the first one is there. Once the first one is found mined, the changed form is told that the earlier
-// transfer went, and is not signed at the next nonce by that press.
+// because the first one is there, while its reads still show the nonce free: a node behind itself, and the press
+// says to try again. Once the first one is found mined, the changed form is told that the earlier transfer went,
+// and is not signed at the next nonce by that press.
 TEST_F(TransferJournalTest, AnUnderpricedReplacementThenTheEarlierFoundMinedSignsNothingMore) {
   const FeeEstimate quote = wallet->estimate_transfer(tenth_eth);
   mined_unknown(tenth_eth, quote);
@@ -98,7 +99,7 @@ TEST_F(TransferJournalTest, AnUnderpricedReplacementThenTheEarlierFoundMinedSign
          {"count_lag", 1}});
   const int sends_before = sends();
   const TransferResult refused = press(changed, quote);
-  EXPECT_EQ(refused.status, Status::unknown);
+  EXPECT_EQ(refused.status, Status::node_behind);
   EXPECT_EQ(sends(), sends_before + 1);
 
   devnet.clear(session.id);
@@ -113,8 +114,9 @@ TEST_F(TransferJournalTest, AnUnderpricedReplacementThenTheEarlierFoundMinedSign
 }
 
 // Lagging reads. A count behind our mined transfer does not hide it; a lost reply read back through a
-// lagging count is sent. Look-ups that answer null while the nonce moved past: "may have been sent", nothing
-// signed by that press, and the next press is a new transfer.
+// lagging count is sent. Look-ups that answer null while the nonce moved past: the block that used the nonce
+// shows the transfer; from a node that keeps no old blocks, "may have been sent". Nothing is signed by that press,
+// and the next press is a new transfer.
 TEST_F(TransferJournalTest, LaggingReadsNeverHideOrRepeatATransfer) {
   const FeeEstimate quote = wallet->estimate_transfer(tenth_eth);
   const json lagging_count = {{"match", "eth_getTransactionByHash"}, {"count_lag", 1}};
@@ -122,19 +124,20 @@ TEST_F(TransferJournalTest, LaggingReadsNeverHideOrRepeatATransfer) {
                                {"rpc_result", {{"eth_getTransactionByHash", nullptr}}}};
   struct Case {
     const char* name;
-    json at_next_press;
+    std::vector<json> at_next_press;
     Status told;
   };
   const Case cases[] = {
-      {"the count lags", lagging_count, Status::sent},
-      {"the count lags past zero", {{"match", "eth_getTransactionByHash"}, {"count_lag", 5}}, Status::sent},
-      {"the look-up lags", lagging_lookup, Status::may_have_been_sent},
+      {"the count lags", {lagging_count}, Status::sent},
+      {"the count lags past zero", {{{"match", "eth_getTransactionByHash"}, {"count_lag", 5}}}, Status::sent},
+      {"the look-up lags", {lagging_lookup}, Status::sent},
+      {"the look-up lags, no old blocks", {lagging_lookup, kNoOldBlocks}, Status::may_have_been_sent},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const uint256 mined_before = mined(), received_before = received();
     mined_unknown(tenth_eth, quote);
-    fault(c.at_next_press);
+    for (const json& f : c.at_next_press) fault(f);
     const int sends_before = sends();
     const TransferResult r = press(tenth_eth, quote);
     devnet.clear(session.id);

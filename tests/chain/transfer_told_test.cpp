@@ -1,7 +1,7 @@
 // What the user was told of each transfer. An answer no screen showed (a log-out or a closed window while the
 // node answered) is told at the next press before anything is signed; a transaction mined in place of the one
-// the user was told went is reported; a transfer the chain forgot gives up its nonce and the user is told it
-// never went; a refused replacement is never named as the transfer that may have gone; a journal write that
+// the user was told went is reported; a sent transfer the node lost goes again with its own bytes; a refused
+// replacement is never named as the transfer that may have gone; a journal write that
 // fails after the node took the transfer still reports it sent; a log-out during a press lets nothing leave.
 // Every test ends with the chain read past the node proxy.
 #include <sys/resource.h>
@@ -12,6 +12,11 @@
 #include <thread>
 
 #include "chain/journal_fixture.h"
+#include "crypto/secret.h"
+#include "eth/account.h"
+#include "eth/address.h"
+#include "eth/hex.h"
+#include "eth/transaction.h"
 
 namespace corvelle::engine {
 namespace {
@@ -29,6 +34,8 @@ class TransferToldTest : public JournalFixture {
   }
   // The raw bytes of the first transaction the journal holds.
   std::string first_raw() const { return journal_entries().at(0).attempts.at(0).raw; }
+  // The raw bytes of the newest transaction the journal holds.
+  std::string newest_raw() const { return journal_entries().back().attempts.back().raw; }
   uint256 nonce_of(const std::string& hash) { return eth::parse_quantity(tx(hash)["nonce"]); }
 
   const TransferIntent fifth_eth{receiver.address, "0.2", ""};
@@ -86,11 +93,12 @@ TEST_F(TransferToldTest, AnAnswerNobodySawIsToldAtTheNextPressThenTheNextPays) {
   }
 }
 
-// The node answered the transfer's hash and then lost it (a pool that dropped it, a chain started afresh): none
-// of its transactions is mined or pending and its nonce is free. It holds that nonce no more. A user who was told
-// it went is told it never went, and nothing is signed by that press; one who never saw it is not told. The next
-// press goes at that nonce, so the lost bytes can never be mined beside it.
-TEST_F(TransferToldTest, ATransferTheChainForgotGivesUpItsNonce) {
+// The node answered the transfer's hash and then lost it (a pool that dropped it, a backend that never had it):
+// none of its transactions is mined or pending and its nonce is free. That proves nothing (any node that kept its
+// bytes may still broadcast them), so it stays sent: the next press broadcasts its own bytes again and signs
+// nothing in its place. A user who saw it sent gets the new transfer after it; one who never saw it is told it
+// went, and the press after pays. The lost bytes can never go twice.
+TEST_F(TransferToldTest, ASentTransferTheNodeLostGoesAgainWithItsOwnBytes) {
   const FeeEstimate quote = wallet->estimate_transfer(tenth_eth);
   for (const bool seen : {true, false}) {
     SCOPED_TRACE(seen ? "the user saw it sent" : "nobody saw its answer");
@@ -103,23 +111,132 @@ TEST_F(TransferToldTest, ATransferTheChainForgotGivesUpItsNonce) {
       wallet->end_wallet_entry();
       wallet->set_log_username("alice");
     }
-    const std::string lost = first_raw();
+    const std::string lost = newest_raw();
+    ASSERT_EQ(mined(), mined_before) << "the node never had it";
     const int sends_before = sends();
-    if (seen) {
-      const TransferResult told = press(fifth_eth, quote);
-      EXPECT_EQ(told.status, Status::never_went);
-      ASSERT_TRUE(told.earlier);
-      EXPECT_TRUE(told.earlier->same_form(tenth_eth));
-      EXPECT_EQ(sends(), sends_before);
+    TransferResult r = press(fifth_eth, quote);
+    if (!seen) {
+      EXPECT_EQ(r.status, Status::earlier_sent);
+      ASSERT_TRUE(r.earlier);
+      EXPECT_TRUE(r.earlier->same_form(tenth_eth));
+      EXPECT_EQ(sends(), sends_before + 1) << "its own bytes again, nothing signed";
+      r = press(fifth_eth, quote);
     }
-    const TransferResult r = press(fifth_eth, quote);
     ASSERT_EQ(r.status, Status::sent);
-    EXPECT_EQ(nonce_of(r.hash), mined_before) << "the forgotten transfer's nonce";
-    EXPECT_EQ(sends(), sends_before + 1);
-    EXPECT_THROW(direct.call("eth_sendRawTransaction", {lost}), eth::RpcError) << "the lost bytes can never go";
-    EXPECT_EQ(mined(), mined_before + 1);
-    EXPECT_EQ(received() - received_before, fifth);
+    EXPECT_EQ(nonce_of(r.hash), mined_before + 1) << "after the lost transfer, never in its place";
+    EXPECT_EQ(sends(), sends_before + 2);
+    EXPECT_THROW(direct.call("eth_sendRawTransaction", {lost}), eth::RpcError) << "the lost bytes go once";
+    EXPECT_EQ(mined(), mined_before + 2);
+    EXPECT_EQ(received() - received_before, tenth + fifth);
   }
+}
+
+// A transfer shown sent that never reached the chain (a node that answered its hash and lost it, a backend behind
+// the chain that took bytes at a nonce already used), and another transaction of the same key, sent from
+// elsewhere, is mined at its nonce. The next press tells the user it never went and signs nothing; the press after
+// pays after it. Its bytes can never go.
+TEST_F(TransferToldTest, ATransferWhoseNonceAnotherTransactionUsedIsToldItNeverWent) {
+  const FeeEstimate quote = wallet->estimate_transfer(tenth_eth);
+  const uint256 mined_before = mined();
+  fault({{"match", "eth_sendRawTransaction"},
+         {"rpc_answer", {{"eth_sendRawTransaction", "0x" + std::string(64, 'e')}}},
+         {"times", 1}});
+  ASSERT_EQ(press(tenth_eth, quote).status, Status::sent);
+  const std::string never = newest_raw();
+
+  // The same key from another wallet, at that nonce.
+  eth::LegacyTransaction elsewhere;
+  elsewhere.chain_id = 1;
+  elsewhere.nonce = mined_before;
+  elsewhere.gas_price = quote.gas_price;
+  elsewhere.gas = 21000;
+  elsewhere.to = eth::parse_address(devnet.new_account().address);
+  elsewhere.value = tenth;
+  const crypto::PrivateKey key = eth::private_key_from_text(sender.private_key);
+  direct.call("eth_sendRawTransaction", {eth::to_hex_prefixed(eth::sign_transaction(elsewhere, key.span()).raw)});
+  ASSERT_EQ(mined(), mined_before + 1);
+
+  const int sends_before = sends();
+  const TransferResult told = press(fifth_eth, quote);
+  EXPECT_EQ(told.status, Status::never_went);
+  ASSERT_TRUE(told.earlier);
+  EXPECT_TRUE(told.earlier->same_form(tenth_eth));
+  EXPECT_EQ(sends(), sends_before) << "the press that told it signed nothing";
+
+  const TransferResult paid = press(fifth_eth, quote);
+  ASSERT_EQ(paid.status, Status::sent);
+  EXPECT_EQ(nonce_of(paid.hash), mined_before + 1);
+  EXPECT_THROW(direct.call("eth_sendRawTransaction", {never}), eth::RpcError) << "it can never go";
+  EXPECT_EQ(received(), fifth);
+  EXPECT_TRUE(journal_entries().size() <= 1) << "the one told it never went has left";
+}
+
+// A node whose reads are a block behind the chain (head, counts and look-ups together, as a load-balanced
+// provider's lagging backend answers) while its sends reach the chain. It never yields an outcome: a transfer that
+// went is not called gone, a press signed at a nonce it shows free and the chain has used is refused, and the
+// press says to try again. Once the reads catch up, presses pay normally and the refused bytes are never named.
+TEST_F(TransferToldTest, ANodeBehindTheChainGetsTryAgainNeverAnOutcome) {
+  const FeeEstimate quote = wallet->estimate_transfer(tenth_eth);
+  const json behind = {{"behind", 1}};
+  ASSERT_EQ(press(tenth_eth, quote).status, Status::sent);  // mined at once
+
+  fault(behind);
+  EXPECT_EQ(press(tenth_eth, quote).status, Status::node_behind) << "the sent one, unseen by the node";
+  devnet.clear(session.id);
+  // A press that settles the journal and signs nothing (the gas price rose): the journal is empty after it.
+  fault({{"match", "eth_gasPrice"}, {"gas_price", eth::to_quantity(quote.gas_price * 2)}, {"times", 1}});
+  ASSERT_EQ(press(tenth_eth, quote).status, Status::price_rose);
+  ASSERT_TRUE(journal_entries().empty());
+
+  fault(behind);
+  EXPECT_EQ(press(fifth_eth, quote).status, Status::node_behind) << "signed at a nonce the chain used, refused";
+  devnet.clear(session.id);
+
+  const TransferResult paid = press(fifth_eth, quote);
+  EXPECT_EQ(paid.status, Status::sent) << "never named as one that may have been sent";
+  EXPECT_EQ(nonce_of(paid.hash), 1);
+  EXPECT_EQ(mined(), 2);
+  EXPECT_EQ(received(), tenth + fifth);
+}
+
+// What a form showed is never lost: not by a press that fails after taking the marks, nor by an exit while
+// another copy holds the journal. A second equal payment then goes as one.
+TEST_F(TransferToldTest, MarksOfWhatAFormShowedSurviveAFailedPressAndAnExitWhileTheJournalIsHeld) {
+  const FeeEstimate quote = wallet->estimate_transfer(tenth_eth);
+  const TransferResult first = press(tenth_eth, quote);
+  ASSERT_EQ(first.status, Status::sent);
+  fault({{"outage", true}});
+  EXPECT_THROW(press(fifth_eth, quote), std::exception) << "the node cannot be read";
+  devnet.clear(session.id);
+  const TransferResult second = press(tenth_eth, quote);
+  ASSERT_EQ(second.status, Status::sent);
+  EXPECT_NE(second.hash, first.hash) << "a second payment, not the first one's page";
+
+  // The program ends while another copy holds the journal: the exit waits for it.
+  {
+    const crypto::Fernet key(test::read_text(folder / "encryption_key.key"));
+    TransferJournal other(journal(), key, std::cerr);
+    std::optional<TransferJournal::Hold> held(other.hold());
+    std::thread ending([&] { wallet.reset(); });
+    const auto lock_files_open = [&] {
+      int n = 0;
+      for (const auto& fd : fs::directory_iterator("/proc/self/fd")) {
+        std::error_code ec;
+        if (fs::read_symlink(fd.path(), ec) == fs::path(journal().string() + ".lock")) ++n;
+      }
+      return n;
+    };
+    while (lock_files_open() < 2) std::this_thread::yield();  // the exit is waiting for the journal
+    std::this_thread::sleep_for(std::chrono::seconds(1));      // longer than it waited before
+    held.reset();
+    ending.join();
+  }
+  restart();
+  const TransferResult third = press(tenth_eth, quote);
+  ASSERT_EQ(third.status, Status::sent);
+  EXPECT_NE(third.hash, second.hash);
+  EXPECT_EQ(mined(), 3);
+  EXPECT_EQ(received(), tenth * 3);
 }
 
 // A transfer of unknown outcome was replaced at its nonce by another press, which the node answered and the user
@@ -156,20 +273,25 @@ TEST_F(TransferToldTest, ATransactionMinedInPlaceOfTheOneReportedIsReported) {
 
 // A transfer of unknown outcome that was mined, hidden from the press after it by lagging reads: that press
 // replaces it at its nonce and the node refuses the replacement. Read again (the count has caught up, the look-ups
-// still lag), the nonce is used while no hash is known: the transfer that may have gone is the earlier one, never
-// the refused replacement.
+// still lag), the nonce is used while no hash is known: the block that used it shows the earlier transfer went;
+// a node that keeps no old blocks leaves it one that may have gone. Never the refused replacement.
 TEST_F(TransferToldTest, ARefusedReplacementIsNeverNamedAsTheOneThatMayHaveGone) {
   const FeeEstimate quote = wallet->estimate_transfer(tenth_eth);
-  mined_unknown(tenth_eth, quote);
   const json null_lookups = {{"eth_getTransactionByHash", nullptr}};
-  fault({{"match", "eth_getTransactionByHash"}, {"rpc_result", null_lookups}, {"count_lag", 1}, {"times", 1}});
-  fault({{"match", "eth_getTransactionByHash"}, {"rpc_result", null_lookups}});
-  const TransferResult r = press(fifth_eth, quote);
-  EXPECT_EQ(r.status, Status::may_have_been_sent);
-  ASSERT_TRUE(r.earlier);
-  EXPECT_TRUE(r.earlier->same_form(tenth_eth));
-  EXPECT_EQ(mined(), 1);
-  EXPECT_EQ(received(), tenth);
+  for (const bool old_blocks : {true, false}) {
+    SCOPED_TRACE(old_blocks ? "the block shows it" : "no old blocks");
+    const uint256 received_before = received();
+    mined_unknown(tenth_eth, quote);
+    fault({{"match", "eth_getTransactionByHash"}, {"rpc_result", null_lookups}, {"count_lag", 1}, {"times", 1}});
+    fault({{"match", "eth_getTransactionByHash"}, {"rpc_result", null_lookups}});
+    if (!old_blocks) fault(kNoOldBlocks);
+    const TransferResult r = press(fifth_eth, quote);
+    devnet.clear(session.id);
+    EXPECT_EQ(r.status, old_blocks ? Status::earlier_sent : Status::may_have_been_sent);
+    ASSERT_TRUE(r.earlier);
+    EXPECT_TRUE(r.earlier->same_form(tenth_eth));
+    EXPECT_EQ(received() - received_before, tenth);
+  }
 }
 
 // The node took the transfer, and the journal write after its answer fails (no room for a longer file): the press

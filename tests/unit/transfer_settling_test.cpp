@@ -3,6 +3,7 @@
 // transfer_journal_test.cpp; the same against the chain: tests/chain/.)
 #include <gtest/gtest.h>
 
+#include <map>
 #include <optional>
 
 #include "engine/transfer_settling.h"
@@ -40,57 +41,123 @@ SenderReading reading(unsigned mined, unsigned pending, std::vector<std::vector<
   return SenderReading{mined, mined, std::move(lookups), 1, pending};
 }
 
+// Who used a nonce, as the block that used it shows.
+NonceUser used_by(char digit) { return {NonceUser::Kind::found, hash(digit)}; }
+const NonceUser kUnknowable{NonceUser::Kind::unknowable, ""};
+const NonceUser kContradicts{NonceUser::Kind::contradicts, ""};
+
 TEST(SettlingASender, WhatAPressIsToldAndWhereItsTransferGoes) {
   struct Case {
     const char* name;
     std::vector<JournalEntry> entries;
     SenderReading node;
-    std::string pressed;                 // the amount pressed (same recipient and asset)
-    std::vector<ShownOutcome> showing;   // answers on their way to a form now
-    std::optional<Status> told;          // what the press is told (none: it signs)
-    std::string named;                   // the amount of the transfer named by what it is told
-    std::vector<unsigned> staying;       // nonces of the entries that stay
-    unsigned nonce = 0;                  // where a new transfer goes (when it signs)
+    std::string pressed;                        // the amount pressed (same recipient and asset)
+    std::vector<ShownOutcome> showing{};        // answers on their way to a form now
+    std::map<unsigned, NonceUser> users{};      // who used the nonces the node knows no hash of
+    std::optional<Status> told{};               // what the press is told (none: it signs)
+    std::string named{};                        // the amount of the transfer named by what it is told
+    std::vector<unsigned> staying{};            // nonces of the entries that stay
+    unsigned nonce = 0;                         // where a new transfer goes (when it signs)
+    std::vector<std::string> resent{};          // amounts of the transactions broadcast again, in order
+    bool behind = false;                        // the node contradicts itself
   };
   const JournalAttempt a = sent("0.1", 'a'), b = sent("0.2", 'b');
+  const std::string dropped(kToldDropped), maybe(kToldMaybe);
   const std::vector<Case> cases = {
-      {"an answer nobody saw, pressed again", {entry(0, {a}, hash('a'))}, reading(1, 1, {{kMined}}), "0.1", {},
-       Status::sent, "", {0}},
-      {"an answer nobody saw, another press", {entry(0, {a}, hash('a'))}, reading(0, 1, {{kPending}}), "0.2", {},
-       Status::earlier_sent, "0.1", {0}},
-      {"an answer on its way to a form", {entry(0, {a}, hash('a'))}, reading(1, 1, {{kMined}}), "0.2",
-       {{kFrom, 0, hash('a'), hash('a')}}, std::nullopt, "", {0}, 1},
-      {"told and mined: it leaves, a lagging count moves past it", {entry(0, {a}, hash('a'), hash('a'))},
-       reading(0, 0, {{kMined}}), "0.1", {}, std::nullopt, "", {}, 1},
-      {"told and pending: it stays, the next nonce is free", {entry(0, {a}, hash('a'), hash('a'))},
-       reading(0, 1, {{kPending}}), "0.1", {}, std::nullopt, "", {0}, 1},
-      {"another mined in place of the one told", {entry(0, {a, b}, hash('b'), hash('b'))},
-       reading(1, 1, {{kMined, kUnknown}}), "0.2", {}, Status::went_instead, "0.1", {0}},
-      {"forgotten after the user was told it went", {entry(0, {a}, hash('a'), hash('a'))},
-       reading(0, 0, {{kUnknown}}), "0.2", {}, Status::never_went, "0.1", {0}},
-      {"forgotten, and the answer saying so not seen yet", {entry(0, {a}, "", hash('a'))},
-       reading(0, 0, {{kUnknown}}), "0.1", {}, Status::never_went, "0.1", {0}},
-      {"forgotten, nobody saw it: replaced at its nonce", {entry(3, {a}, hash('a'))}, reading(3, 3, {{kUnknown}}),
-       "0.2", {}, std::nullopt, "", {3}, 3},
-      {"told it never went: replaced at its nonce", {entry(3, {a}, "", std::string(kToldDropped))},
-       reading(3, 3, {{kUnknown}}), "0.1", {}, std::nullopt, "", {3}, 3},
-      {"a chain started afresh: nothing goes above the gap", {entry(4, {a}, "", std::string(kToldDropped))},
-       reading(0, 0, {{kUnknown}}), "0.1", {}, std::nullopt, "", {4}, 0},
-      {"later ones queued behind a dropped one: it fills the gap",
-       {entry(4, {a}, "", std::string(kToldDropped)), entry(5, {b}, hash('b'), hash('b'))},
-       reading(4, 4, {{kUnknown}, {kPending}}), "0.3", {}, std::nullopt, "", {4, 5}, 4},
-      {"pending ones a lagging count has not caught up with",
-       {entry(3, {a}, hash('a'), hash('a')), entry(4, {b}, hash('b'), hash('b'))},
-       reading(3, 3, {{kPending}, {kPending}}), "0.3", {}, std::nullopt, "", {3, 4}, 5},
-      {"used while no hash is known: the refused replacement is not named",
-       {entry(0, {a, sent("0.2", 'b', true)})}, reading(1, 1, {{kUnknown, kUnknown}}), "0.2", {},
-       Status::may_have_been_sent, "0.1", {0}},
-      {"told it may have gone: it leaves", {entry(0, {a}, "", std::string(kToldMaybe))},
-       reading(1, 1, {{kUnknown}}), "0.1", {}, std::nullopt, "", {}, 1},
+      {.name = "an answer nobody saw, pressed again", .entries = {entry(0, {a}, hash('a'))},
+       .node = reading(1, 1, {{kMined}}), .pressed = "0.1", .told = Status::sent, .staying = {0}},
+      {.name = "an answer nobody saw, another press", .entries = {entry(0, {a}, hash('a'))},
+       .node = reading(0, 1, {{kPending}}), .pressed = "0.2", .told = Status::earlier_sent, .named = "0.1",
+       .staying = {0}},
+      {.name = "an answer on its way to a form", .entries = {entry(0, {a}, hash('a'))},
+       .node = reading(1, 1, {{kMined}}), .pressed = "0.2", .showing = {{kFrom, 0, hash('a'), hash('a')}},
+       .staying = {0}, .nonce = 1},
+      {.name = "told and mined: it leaves, a lagging count moves past it",
+       .entries = {entry(0, {a}, hash('a'), hash('a'))}, .node = reading(0, 0, {{kMined}}), .pressed = "0.1",
+       .nonce = 1},
+      {.name = "told and pending: it stays, the next nonce is free", .entries = {entry(0, {a}, hash('a'), hash('a'))},
+       .node = reading(0, 1, {{kPending}}), .pressed = "0.1", .staying = {0}, .nonce = 1},
+      {.name = "another mined in place of the one told", .entries = {entry(0, {a, b}, hash('b'), hash('b'))},
+       .node = reading(1, 1, {{kMined, kUnknown}}), .pressed = "0.2", .told = Status::went_instead, .named = "0.1",
+       .staying = {0}},
+      // A node that cannot show a transaction proves nothing about it.
+      {.name = "told it went, the node shows it no more: its own bytes go again",
+       .entries = {entry(0, {a}, hash('a'), hash('a'))}, .node = reading(0, 0, {{kUnknown}}), .pressed = "0.2",
+       .staying = {0}, .nonce = 1, .resent = {"0.1"}},
+      {.name = "two forgotten at once: both go again, oldest first, and the press pays after them",
+       .entries = {entry(0, {a}, hash('a'), hash('a')), entry(1, {b}, hash('b'), hash('b'))},
+       .node = reading(0, 0, {{kUnknown}, {kUnknown}}), .pressed = "0.2", .staying = {0, 1}, .nonce = 2,
+       .resent = {"0.1", "0.2"}},
+      {.name = "an answer nobody saw, forgotten: it goes again and is told",
+       .entries = {entry(3, {a}, hash('a'))}, .node = reading(3, 3, {{kUnknown}}), .pressed = "0.2",
+       .told = Status::earlier_sent, .named = "0.1", .staying = {3}, .resent = {"0.1"}},
+      {.name = "a journal that forgot the answer of one told it went: it goes again",
+       .entries = {entry(0, {a}, "", hash('a'))}, .node = reading(0, 0, {{kUnknown}}), .pressed = "0.1",
+       .staying = {0}, .nonce = 1, .resent = {"0.1"}},
+      {.name = "told it never went: replaced at its nonce", .entries = {entry(3, {a}, "", dropped)},
+       .node = reading(3, 3, {{kUnknown}}), .pressed = "0.1", .staying = {3}, .nonce = 3},
+      {.name = "a chain started afresh: nothing goes above the gap", .entries = {entry(4, {a}, "", dropped)},
+       .node = reading(0, 0, {{kUnknown}}), .pressed = "0.1", .staying = {4}, .nonce = 0},
+      {.name = "later ones queued behind a dropped one: it fills the gap",
+       .entries = {entry(4, {a}, "", dropped), entry(5, {b}, hash('b'), hash('b'))},
+       .node = reading(4, 4, {{kUnknown}, {kPending}}), .pressed = "0.3", .staying = {4, 5}, .nonce = 4},
+      {.name = "a transfer is replaced at its own nonce only",
+       .entries = {entry(3, {a}), entry(4, {b})}, .node = reading(3, 4, {{kUnknown}, {kUnknown}}),
+       .pressed = "0.2", .staying = {3, 4}, .nonce = 4},
+      {.name = "pending ones a lagging count has not caught up with",
+       .entries = {entry(3, {a}, hash('a'), hash('a')), entry(4, {b}, hash('b'), hash('b'))},
+       .node = reading(3, 3, {{kPending}, {kPending}}), .pressed = "0.3", .staying = {3, 4}, .nonce = 5},
+      // A nonce used while the node knows none of the entry's hashes: the block that used it says by whom.
+      {.name = "told it went, another transaction used its nonce: it never went",
+       .entries = {entry(0, {a}, hash('a'), hash('a'))}, .node = reading(1, 1, {{kUnknown}}), .pressed = "0.2",
+       .users = {{0, used_by('f')}}, .told = Status::never_went, .named = "0.1", .staying = {0}},
+      {.name = "nobody saw it, another transaction used its nonce: it leaves untold",
+       .entries = {entry(0, {a}, hash('a'))}, .node = reading(1, 1, {{kUnknown}}), .pressed = "0.1",
+       .users = {{0, used_by('f')}}, .nonce = 1},
+      {.name = "look-ups that lag: the block shows it mined, and the user knows",
+       .entries = {entry(0, {a}, hash('a'), hash('a'))}, .node = reading(1, 1, {{kUnknown}}), .pressed = "0.1",
+       .users = {{0, used_by('a')}}, .nonce = 1},
+      {.name = "look-ups that lag: the block shows the earlier one went", .entries = {entry(0, {a, b})},
+       .node = reading(1, 1, {{kUnknown, kUnknown}}), .pressed = "0.2", .users = {{0, used_by('a')}},
+       .told = Status::earlier_sent, .named = "0.1", .staying = {0}},
+      {.name = "blocks that deny the count: ask again", .entries = {entry(0, {a}, hash('a'), hash('a'))},
+       .node = reading(1, 1, {{kUnknown}}), .pressed = "0.1", .users = {{0, kContradicts}}, .staying = {0},
+       .behind = true},
+      {.name = "no old state: the refused replacement is not named",
+       .entries = {entry(0, {a, sent("0.2", 'b', true)})}, .node = reading(1, 1, {{kUnknown, kUnknown}}),
+       .pressed = "0.2", .users = {{0, kUnknowable}}, .told = Status::may_have_been_sent, .named = "0.1",
+       .staying = {0}},
+      {.name = "no old state, told it went: it may have gone", .entries = {entry(0, {a}, hash('a'), hash('a'))},
+       .node = reading(1, 1, {{kUnknown}}), .pressed = "0.2", .users = {{0, kUnknowable}},
+       .told = Status::may_have_been_sent, .named = "0.1", .staying = {0}},
+      {.name = "only refused bytes, the nonce used by another: it leaves unnamed",
+       .entries = {entry(0, {sent("0.2", 'b', true)})}, .node = reading(1, 1, {{kUnknown}}), .pressed = "0.2",
+       .users = {{0, used_by('f')}}, .nonce = 1},
+      {.name = "only refused bytes and no old state: never named as maybe sent",
+       .entries = {entry(0, {sent("0.2", 'b', true)})}, .node = reading(1, 1, {{kUnknown}}), .pressed = "0.2",
+       .users = {{0, kUnknowable}}, .nonce = 1},
+      {.name = "told it may have gone: it leaves", .entries = {entry(0, {a}, "", maybe)},
+       .node = reading(1, 1, {{kUnknown}}), .pressed = "0.1", .nonce = 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const SenderSettled s = settle_sender(c.entries, c.node, TransferIntent{kTo, c.pressed, "", 1, kFrom}, c.showing);
+    const TransferIntent pressed{kTo, c.pressed, "", 1, kFrom};
+    SenderReading node = c.node;
+    SenderSettled s = settle_sender(c.entries, node, pressed, c.showing);
+    // As a press does: the users of the nonces asked for, then the bytes that go again, then settled once more.
+    if (!s.search.empty()) {
+      for (const uint256& nonce : s.search) node.nonce_users[nonce] = c.users.at(static_cast<unsigned>(nonce));
+      s = settle_sender(c.entries, node, pressed, c.showing);
+    }
+    EXPECT_TRUE(s.search.empty());
+    EXPECT_EQ(s.behind, c.behind);
+    std::vector<std::string> resent;
+    for (const Resend& r : s.resend) {
+      resent.push_back(c.entries.at(r.entry).attempts.at(r.attempt).intent.amount);
+      node.lookups[r.entry][r.attempt] = kPending;
+    }
+    EXPECT_EQ(resent, c.resent);
+    if (!s.resend.empty()) s = settle_sender(c.entries, node, pressed, c.showing);
     ASSERT_EQ(s.verdict.has_value(), c.told.has_value());
     std::vector<unsigned> staying;
     for (const JournalEntry& e : s.entries) staying.push_back(static_cast<unsigned>(e.nonce));
@@ -103,8 +170,8 @@ TEST(SettlingASender, WhatAPressIsToldAndWhereItsTransferGoes) {
       }
       ASSERT_TRUE(s.verdict->shown) << "what the form shows is told to the journal";
       EXPECT_EQ(s.verdict->shown->from, kFrom);
-    } else {
-      EXPECT_EQ(nonce_for_new_transfer(s), c.nonce);
+    } else if (!c.behind) {
+      EXPECT_EQ(nonce_for_new_transfer(s, pressed), c.nonce);
     }
   }
 }

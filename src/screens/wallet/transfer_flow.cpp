@@ -330,6 +330,9 @@ void TransferFlow::answer(tk::Outcome<engine::TransferResult>& r) {
     case Status::journal_unreadable:
       tell(kJournalUnreadable);
       break;
+    case Status::node_behind:
+      tell(kNodeBehind);
+      break;
     case Status::unknown:
       check();
       form_.failed();

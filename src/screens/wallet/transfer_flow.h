@@ -13,8 +13,9 @@
 //   estimate is shown and the form waits for a new press.
 // - One intent moves money at most once: the engine journals and settles every transfer (engine::Engine::transfer);
 //   the form shows what the engine found: sent, an earlier transfer that went (or went in place of the one
-//   reported, or never went), one that may have been sent, a refusal with the node's reason, or "Error!" when
-//   nothing is known; and tells the engine what it showed, so that an outcome nobody saw is told at the next press.
+//   reported, or never went), one that may have been sent, a node behind itself, a refusal with the node's
+//   reason, or "Error!" when nothing is known; and tells the engine what it showed, so that an outcome nobody saw
+//   is told at the next press.
 // - A form belongs to the wallet entry in which it was built: once that entry has ended (log-out) it starts no
 //   estimate, renewal or transfer, and a late answer changes nothing on screen.
 #include <chrono>
@@ -141,5 +142,6 @@ std::string may_have_gone_text(const engine::TransferIntent& earlier);
 std::string never_went_text(const engine::TransferIntent& earlier);
 std::string not_sent_text(const engine::TransferIntent& pressed, const std::string& reason);
 inline constexpr const char* kJournalUnreadable = "Transfer records unreadable, try again!";
+inline constexpr const char* kNodeBehind = "Node is behind, try again!";
 
 }  // namespace corvelle::screens
