@@ -5,8 +5,18 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
+#include <set>
 
+#include "crypto/secret.h"
+#include "engine/transfer_journal.h"
+#include "eth/account.h"
+#include "eth/address.h"
+#include "eth/hex.h"
 #include "eth/rpc_client.h"
+#include "eth/transaction.h"
+#include "eth/units.h"
+#include "support/paths.h"
 #include "gui/harness.h"
 #include "screens/registry.h"
 #include "screens/wallet/transfer_flow.h"
@@ -19,10 +29,13 @@ namespace {
 
 using eth::uint256;
 using nlohmann::json;
+namespace fs = std::filesystem;
 
 class TransferFormFaults : public ::testing::Test {
  protected:
-  TransferFormFaults() : t(gui, screens::program_screens(), fast_timings(), session.settings), direct(http, devnet.env("NODE_URL")) {
+  explicit TransferFormFaults(Devnet& chain = Devnet::instance())
+      : devnet(chain), t(gui, screens::program_screens(), fast_timings(), session.settings),
+        direct(http, devnet.env("NODE_URL")) {
     engine::UserMap users;
     users.put("alice", engine::UserRecord{"correct horse", sender.mnemonic, sender.private_key, sender.address});
     t.engine.save_user_data(users);
@@ -80,10 +93,44 @@ class TransferFormFaults : public ::testing::Test {
   }
   json balances() { return devnet.balances(receiver.address); }
 
-  Devnet& devnet = Devnet::instance();
+  // Presses of Send with `amount` in the form: what the form said (the sent page, or its message line). They add up
+  // what the sent pages said went, and every transaction the program signed.
+  std::string send(const Form& f, const std::string& amount, unsigned decimals) {
+    press(fill_form(f, amount));
+    const fs::path journal = t.data.path() / std::string(engine::transfer_journal_path);
+    for (const engine::JournalEntry& e : engine::journal_from_json(t.engine.decrypt_data(read_text(journal)).view())) {
+      for (const engine::JournalAttempt& a : e.attempts) signed_raws.insert(a.raw);
+    }
+    if (visible(gui, t.app) == f.sent_page) {
+      said_went += eth::parse_units(amount, decimals);
+      return "sent";
+    }
+    t.app.show_frame(f.key);
+    if (!f.token) return dynamic_cast<screens::MainWindowSend&>(*t.app.frame(f.key)).estimated_gas_text.text();
+    return dynamic_cast<screens::MainWindowSend1&>(*t.app.frame(f.key)).estimated_gas_text.text();
+  }
+  // Every transaction the program ever signed, broadcast again (twice: one may wait for another).
+  void broadcast_all_again() {
+    for (int round = 0; round < 2; ++round) {
+      for (const std::string& raw : signed_raws) {
+        try {
+          direct.call("eth_sendRawTransaction", {raw});
+        } catch (const eth::RpcError&) {
+        }
+      }
+    }
+  }
+  uint256 received(const std::string& symbol) {
+    const json b = balances();
+    return uint256((symbol == "ETH" ? b["eth_wei"] : b["tokens"][symbol]).get<std::string>());
+  }
+
+  Devnet& devnet;
   Devnet::Session session = devnet.new_session();
   Devnet::Account sender = devnet.new_account();
   Devnet::Account receiver = devnet.new_account();
+  std::set<std::string> signed_raws;
+  uint256 said_went = 0;
   Gui gui;
   AppUnderTest t;
   net::HttpClient http;
@@ -192,6 +239,81 @@ TEST_F(TransferFormFaults, AnAnswerHeldOverALogOutShowsTheSentPageAtTheNextPress
     EXPECT_EQ(mined_from_sender(), mined_before + 2);
     EXPECT_EQ(received(c.asset) - received_before, c.units * 2);
   }
+}
+
+// Both forms, through the window, against a node that misbehaves as real ones do: it answers a transfer it never
+// keeps while the same key, used by another wallet, takes that nonce; its reads fall a block behind the chain.
+// After each, Send is pressed until a sent page shows. Then every transaction the program ever signed is broadcast
+// again: the chain holds exactly what the sent pages said went.
+TEST_F(TransferFormFaults, WhatTheFormsSaidWentIsWhatTheChainHolds) {
+  struct Case {
+    Form form;
+    const char* symbol;
+    unsigned decimals;
+  };
+  const Case cases[] = {{kEtherForm, "ETH", 18}, {kTokenForm, "USDT", 6}};
+  const std::string to = receiver.address.substr(0, 6) + "..." + receiver.address.substr(receiver.address.size() - 4);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.form.key);
+    const uint256 received_before = received(c.symbol);
+    said_went = 0;
+
+    // A transfer answered and never kept; the same key from elsewhere takes its nonce.
+    const uint256 nonce = mined_from_sender();
+    devnet.add_fault({{"session", session.id}, {"service", "node"}, {"match", "eth_sendRawTransaction"},
+                      {"rpc_answer", {{"eth_sendRawTransaction", "0x" + std::string(64, 'e')}}}, {"times", 1}});
+    ASSERT_EQ(send(c.form, "0.0144", c.decimals), "sent");
+    eth::LegacyTransaction elsewhere;
+    elsewhere.chain_id = 1;
+    elsewhere.nonce = nonce;
+    elsewhere.gas_price = eth::parse_quantity(direct.call("eth_gasPrice"));
+    elsewhere.gas = 21000;
+    elsewhere.to = eth::parse_address(devnet.new_account().address);
+    elsewhere.value = 1;
+    const crypto::PrivateKey key = eth::private_key_from_text(sender.private_key);
+    direct.call("eth_sendRawTransaction", {eth::to_hex_prefixed(eth::sign_transaction(elsewhere, key.span()).raw)});
+    EXPECT_EQ(send(c.form, "0.0155", c.decimals), std::string("0.0144 ") + c.symbol + " to " + to + " never went");
+    said_went -= eth::parse_units("0.0144", c.decimals);  // what the message took back
+    EXPECT_EQ(send(c.form, "0.0155", c.decimals), "sent");
+
+    // Reads a block behind the chain.
+    devnet.add_fault({{"session", session.id}, {"service", "node"}, {"behind", 1}});
+    EXPECT_EQ(send(c.form, "0.0166", c.decimals), "Node is behind, try again!");
+    devnet.clear(session.id);
+    EXPECT_EQ(send(c.form, "0.0166", c.decimals), "sent");
+
+    broadcast_all_again();
+    EXPECT_EQ(received(c.symbol) - received_before, said_went);
+  }
+}
+
+// The same forms on a chain of the test's own with automine off: two transfers shown sent, both dropped from the
+// node's pool (a pool restart, a fee spike). The next press sends them again, their own bytes, and pays after
+// them; every signed transaction broadcast again and mined, the chain holds what the sent pages said.
+struct OwnChain {
+  OwnDevnet own;
+};
+class TransferFormsOwnChain : private OwnChain, public TransferFormFaults {
+ protected:
+  TransferFormsOwnChain() : TransferFormFaults(*own) { direct.call("evm_setAutomine", {false}); }
+};
+
+TEST_F(TransferFormsOwnChain, TwoDroppedTransfersGoAgainAndTheChainHoldsWhatTheFormsSaid) {
+  const uint256 received_before = received("ETH");
+  std::vector<std::string> hashes;
+  for (const char* amount : {"0.0111", "0.0222"}) {
+    ASSERT_EQ(send(kEtherForm, amount, 18), "sent");
+    const fs::path journal = t.data.path() / std::string(engine::transfer_journal_path);
+    hashes.push_back(engine::journal_from_json(t.engine.decrypt_data(read_text(journal)).view()).back().acknowledged);
+  }
+  for (const std::string& hash : hashes) ASSERT_TRUE(direct.call("hardhat_dropTransaction", {hash}).get<bool>());
+  EXPECT_EQ(send(kEtherForm, "0.0222", 18), "sent");
+  EXPECT_EQ(eth::parse_quantity(direct.call("eth_getTransactionCount", {sender.address, "pending"})), 3);
+
+  broadcast_all_again();
+  direct.call("evm_mine");
+  EXPECT_EQ(mined_from_sender(), 3);
+  EXPECT_EQ(received("ETH") - received_before, said_went);
 }
 
 // The token form outlives a log-out. A press whose quote had aged starts a renewal that would send at once; the

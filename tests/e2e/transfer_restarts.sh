@@ -3,8 +3,9 @@
 #   a. the window is closed while the node holds the answer to Send: the program waits for the transfer, then
 #      ends. Started again on the same data folder, the same transfer shows the sent page and signs nothing.
 #   b. the local chain starts afresh while the data folder stays (what scripts/run does at every start), on a
-#      devnet of this script's own: the next press says the transfer the user saw sent never went and signs
-#      nothing; the press after it goes at nonce 0 of the new chain.
+#      devnet of this script's own: the transfer the user saw sent is not on the new chain, which proves nothing
+#      about it (its signed bytes are valid wherever its nonce is free). The next press sends those very bytes
+#      again, signs nothing in their place, and pays after them: the new chain holds both, once each.
 # Each part ends with the chain read directly.
 set -euo pipefail
 
@@ -129,12 +130,9 @@ node=$(sed -n 's/^NODE_URL=//p' "$own/devnet.env")
 start_app "$work/bob" "$own/settings.json" "$timings"
 enter_wallet bob
 send_ether 0.1 "$recipient"
-wait_text "0.1 ETH to ${recipient:0:6}...${recipient: -4} never went"
-[ "$(nonce "$node" "$sender" pending)" = 0 ] || fail "the press that told it sent a transaction"
-click 690 463
 wait_folder frame3
-[ "$(nonce "$node" "$sender" latest)" = 1 ] || fail "the next press did not go at nonce 0"
-[ "$(nonce "$node" "$sender" pending)" = 1 ] || fail "the sender has another transaction"
-[ "$(wei "$node" "$recipient")" = 100000000000000000 ] || fail "the recipient did not get 0.1 ETH once"
+[ "$(nonce "$node" "$sender" latest)" = 2 ] || fail "the transfer the user saw sent did not go before the new one"
+[ "$(nonce "$node" "$sender" pending)" = 2 ] || fail "the sender has another transaction"
+[ "$(wei "$node" "$recipient")" = 200000000000000000 ] || fail "the recipient did not get each 0.1 ETH once"
 close_app
-echo "a held answer over a closed window, and a transfer of a forgotten chain, were each told once"
+echo "a held answer over a closed window was told once, and a transfer of a forgotten chain went again"
