@@ -1,6 +1,8 @@
 #include "screens/recipes.h"
 
+#include <algorithm>
 #include <iostream>
+#include <memory>
 
 #include "app/label_hovertip.h"
 #include "app/main_application.h"
@@ -82,6 +84,42 @@ void live_check_user_edits(Screen& s, const tk::Entry& entry, std::function<void
   for (const char* paste : {"<<Paste>>", "<<PasteSelection>>"}) {
     s.bind(entry, paste, [check, &deferred](const tk::Event&) { deferred.start(0, check); });
   }
+}
+
+namespace {
+
+std::string commas_as_points(std::string text) {
+  std::replace(text.begin(), text.end(), ',', '.');
+  return text;
+}
+
+// The entry holds only what its validation let in: ASCII digits and separators, so a byte's place is its index.
+void write_commas_as_points(const tk::Entry& entry) {
+  const std::string text = entry.get();
+  if (text.find(',') == std::string::npos) return;
+  const tk::Obj cursor = entry.call("index", "insert");
+  const tk::Obj validation = entry.cget("-validate");
+  entry.configure({{"-validate", "none"}});
+  for (std::size_t at = text.find(','); at != std::string::npos; at = text.find(',', at + 1)) {
+    // The point goes in before the comma goes out: the text between ("0.,5") is no amount, where "05" would be.
+    const long index = static_cast<long>(at);
+    entry.insert(index, ".");
+    entry.erase(index + 1, index + 2);
+  }
+  entry.call("icursor", cursor);
+  entry.configure({{"-validate", validation}});
+}
+
+}  // namespace
+
+void amount_validation(Screen& s, const tk::Entry& entry, std::function<bool(const std::string&)> allowed) {
+  tk::Timer& rewrite = s.adopt(std::make_unique<tk::Timer>(s));
+  s.validate_key(entry, [entry, &rewrite, allowed = std::move(allowed)](const std::string& proposed) {
+    const std::string read = commas_as_points(proposed);
+    if (!allowed(read)) return false;
+    if (read != proposed) rewrite.start_idle([entry] { write_commas_as_points(entry); });
+    return true;
+  });
 }
 
 tk::Button show_button(Screen& s, const std::string& file, const Place& at, std::string key,

@@ -95,6 +95,12 @@ void live_check(Screen& s, const tk::Entry& entry, std::function<void()> check);
 // for that: only the user's edits run the check, a key release at once, a paste (<<Paste>>, <<PasteSelection>>)
 // through `deferred` once the pasted text is in.
 void live_check_user_edits(Screen& s, const tk::Entry& entry, std::function<void()> check, tk::Timer& deferred);
+// Key validation of an amount entry in which a comma is the decimal point, as many keyboards and locales write it:
+// `allowed` judges the text the entry would hold with every comma read as a point (so a comma counts as the one
+// point an amount may hold), and a comma an accepted edit brought in (typed, pasted) is written as a point once
+// the event loop is idle. A validate command that edits its entry makes Tk switch validation off for good, so the
+// rewrite runs outside it, with validation off for that moment.
+void amount_validation(Screen& s, const tk::Entry& entry, std::function<bool(const std::string&)> allowed);
 // A button whose command asks the shell to show the screen `key`, and nothing else.
 tk::Button show_button(Screen& s, const std::string& file, const Place& at, std::string key,
                        const ButtonLook& look = {});

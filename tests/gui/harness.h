@@ -127,6 +127,27 @@ class Gui {
     settle();
   }
 
+  // Types text into an entry key by key, as the keyboard does: a key press, which the entry's own bindings turn
+  // into the edit (through its validation), and its release, for each character (digits, "," and "."); the
+  // window catches up between keys. Key events go to the application's focus window, taken right before each key
+  // as the user's click would.
+  void press_keys(const tk::Entry& e, std::string_view text) {
+    for (char c : text) {
+      const std::string keysym = c == ',' ? "comma" : c == '.' ? "period" : std::string(1, c);
+      interp_->call("focus", "-force", e.path());
+      event(e, "<KeyPress>", {{"-keysym", keysym}});
+      event(e, "<KeyRelease>", {{"-keysym", keysym}});
+      settle();
+    }
+  }
+  // Pastes text into an entry as Ctrl+V does: the text goes on the clipboard and the entry's own <<Paste>>
+  // binding inserts it at the cursor.
+  void paste_clipboard(const tk::Entry& e, std::string_view text) {
+    tk::clipboard_set(*interp_, text);
+    event(e, "<<Paste>>");
+    settle();
+  }
+
   std::string clipboard() { return tk::clipboard_get(*interp_); }
 
   // The widget under a point of the display, or "" (what the user sees there).

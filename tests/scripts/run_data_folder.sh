@@ -4,38 +4,18 @@
 # script runs as it is, from a copy in a stand-in checkout whose set-up, build, development network and wallet
 # only do what the script needs of them (the wallet writes down the folder it was started in).
 set -euo pipefail
-source_dir=${CORVELLE_SOURCE_DIR:-$(cd "$(dirname "$0")/../.." && pwd)}
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-
-tree=$work/checkout
-mkdir -p "$tree/scripts" "$tree/build/src" "$tree/tools/devnet" "$work/bin" "$work/home"
-cp "$source_dir/scripts/run" "$tree/scripts/run"
-stand_in() {
-  printf '#!/bin/sh\n%s\n' "$2" >"$1"
-  chmod 755 "$1"
-}
-stand_in "$tree/scripts/setup" ':'
-stand_in "$work/bin/cmake" ':'
+# shellcheck disable=SC1091
+. "$(dirname "$0")/lib/checkout.sh"
 stand_in "$tree/build/src/corvelle" 'pwd >"$RECORD"'
-stand_in "$tree/tools/devnet/start" \
-  'mkdir -p "$1" && echo "{}" >"$1/settings.json" && echo "TEST_MNEMONIC=test words" >"$1/devnet.env"'
-stand_in "$tree/tools/devnet/stop" ':'
 echo '{}' >"$work/settings.json"
-
-status=0
-fail() {
-  echo "FAIL: $*" >&2
-  status=1
-}
 
 # Runs the script with the data folder $2; $1 is "settings" (a settings file is given) or "devnet".
 run() {
   local settings=()
   [ "$1" = settings ] && settings=("CORVELLE_SETTINGS=$work/settings.json")
   rm -f "$work/record"
-  (umask 022 && env -i HOME="$work/home" PATH="$work/bin:/usr/bin:/bin" DISPLAY=:0 RECORD="$work/record" \
-    CORVELLE_DATA="$2" "${settings[@]}" bash "$tree/scripts/run" >"$work/out" 2>"$work/err") ||
+  (umask 022 && "${clean_env[@]}" RECORD="$work/record" CORVELLE_DATA="$2" "${settings[@]}" bash "$tree/scripts/run" \
+    >"$work/out" 2>"$work/err") ||
     fail "$1 $2: the script failed: $(cat "$work/err")"
   [ "$(cat "$work/record" 2>/dev/null)" = "$2" ] || fail "$1 $2: the wallet did not start in its data folder"
 }

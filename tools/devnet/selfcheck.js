@@ -52,13 +52,16 @@ test('the node is chain 1 and funds the test phrase accounts', async () => {
 test('every token answers its real decimals and funded balances', async () => {
   const expected = { LINK: 18, TUSD: 18, UNI: 18, USDC: 6, SHIB: 18, WBTC: 8, USDT: 6, USDT2: 6, USDT3: 6 };
   assert.deepEqual(tokenIds, Object.keys(expected));
+  // ID=amount for every token, in the order of TOKEN_IDS.
+  const funded = Object.fromEntries(env.ACCOUNT_0_TOKENS.split(',').map((pair) => pair.split('=')));
+  assert.deepEqual(Object.keys(funded), tokenIds);
   for (const id of tokenIds) {
     const to = env[`TOKEN_${id}`];
     const decimals = erc20.decodeFunctionResult('decimals', await rpc('eth_call', [{ to, data: erc20.encodeFunctionData('decimals') }, 'latest']))[0];
     assert.equal(Number(decimals), expected[id], id);
     const data = erc20.encodeFunctionData('balanceOf', [env.ACCOUNT_0_ADDRESS]);
     const held = BigInt(await rpc('eth_call', [{ to, data }, 'latest']));
-    assert.equal(held, parseUnits(env.ACCOUNT_0_TOKENS, expected[id]), id);
+    assert.equal(held, parseUnits(funded[id], expected[id]), id);
   }
 });
 

@@ -138,7 +138,7 @@ async function main() {
   });
   START_BALANCES.forEach((b, i) => {
     env[`ACCOUNT_${i}_ETH`] = b.eth;
-    env[`ACCOUNT_${i}_TOKENS`] = b.tokens || '0';
+    env[`ACCOUNT_${i}_TOKENS`] = Object.entries(b.tokens).map(([id, amount]) => `${id}=${amount}`).join(',');
   });
   env.TOKEN_IDS = TOKENS.map((t) => t.id).join(',');
   for (const t of TOKENS) {

@@ -125,17 +125,7 @@ TransferFields transfer_fields(Screen& s, const std::string& send_file, std::fun
   const tk::Options type = {{"-font", medium(12).tcl()}};
   f.amount = field_entry(s, amount_at);
   f.amount.configure(type);
-  // Tk switches validation off for good when the command fails or answers anything but a boolean.
-  tk::Obj validate = s.command_with_args([allowed = std::move(allowed)](const std::vector<tk::Obj>& args) {
-    bool ok = false;
-    try {
-      ok = !args.empty() && allowed(args[0].str());
-    } catch (const std::exception&) {
-      ok = false;
-    }
-    return tk::Obj(ok ? 1 : 0);
-  });
-  f.amount.configure({{"-validate", "key"}, {"-validatecommand", tk::Obj::list({validate, "%P"})}});
+  amount_validation(s, f.amount, std::move(allowed));
   canvas_image(s, "image_11.png", 690, 391);
   f.send = SendButton(s, send_file, std::move(send));
   entry_background(s, "entry_2.png", recipient_at);

@@ -81,8 +81,9 @@ class SendButton {
 };
 
 // The widgets both transfer forms draw alike, in this order: the amount field (frame "image_10.png", background
-// "entry_1.png", entry_1 with key validation by `allowed`), the recipient field frame ("image_11.png"), the Send
-// button (disabled, 324x48 at (528, 439)), the recipient field's background ("entry_2.png") and entry_2.
+// "entry_1.png", entry_1 with key validation by `allowed`, a comma taken for the point: amount_validation), the
+// recipient field frame ("image_11.png"), the Send button (disabled, 324x48 at (528, 439)), the recipient field's
+// background ("entry_2.png") and entry_2.
 struct TransferFields {
   tk::Entry amount;
   SendButton send;

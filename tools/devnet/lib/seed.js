@@ -1,7 +1,7 @@
 'use strict';
 // A short past for the first test accounts, so the history of account 0 is not
 // empty on a fresh devnet: Ether and token transfers in both directions spread
-// over the last three days, then every balance is set back to round figures.
+// over the last three days, then every balance is set to the figures below.
 const { Interface, parseUnits, parseEther } = require('ethers');
 const { findToken, CONTRACT_NAMES, TOKENS } = require('./tokens');
 
@@ -16,17 +16,28 @@ const PAST = [
   { ago: 1 * HOUR, from: 1, to: 0, token: 'LINK', amount: '10' },
 ];
 
-// Balances after the seed: account 0 and 1 hold every token, account 2 none.
+function allTokens(amount) {
+  return Object.fromEntries(TOKENS.map((t) => [t.id, amount]));
+}
+
+// Balances after the seed, every token named. Account 0 is the test wallet that scripts/run offers: what a real
+// wallet might hold, so that its dashboard reads like one (about 43,600 USD). Accounts 1 and 2 keep large round
+// figures: account 1 every token, account 2 none.
 const START_BALANCES = [
-  { eth: '10000', tokens: '1000' },
-  { eth: '10000', tokens: '500' },
-  { eth: '10000', tokens: null },
+  {
+    eth: '5',
+    tokens: {
+      LINK: '40', TUSD: '250', UNI: '60', USDC: '300', SHIB: '1500000', WBTC: '0.25', USDT: '400', USDT2: '0', USDT3: '0',
+    },
+  },
+  { eth: '10000', tokens: allTokens('500') },
+  { eth: '10000', tokens: allTokens('0') },
 ];
 
 async function seedHistory(rpc, contracts, funder, accounts, genesisTime) {
   const now = Math.floor(Date.now() / 1000);
   for (const [i, start] of START_BALANCES.entries()) {
-    if (start.tokens) await funder.fund(accounts[i].address, { tokens: allTokens(start.tokens) });
+    await funder.fund(accounts[i].address, { tokens: start.tokens });
   }
   for (const step of PAST) {
     const at = Math.max(now - step.ago, genesisTime + 1);
@@ -53,12 +64,8 @@ async function seedHistory(rpc, contracts, funder, accounts, genesisTime) {
   await rpc.call('evm_setNextBlockTimestamp', ['0x' + Math.floor(Date.now() / 1000).toString(16)]);
   await rpc.call('evm_mine', []);
   for (const [i, start] of START_BALANCES.entries()) {
-    await funder.fund(accounts[i].address, { eth: start.eth, tokens: start.tokens ? allTokens(start.tokens) : {} });
+    await funder.fund(accounts[i].address, start);
   }
-}
-
-function allTokens(amount) {
-  return Object.fromEntries(TOKENS.map((t) => [t.id, amount]));
 }
 
 module.exports = { seedHistory, START_BALANCES };
