@@ -58,9 +58,11 @@ std::string lower(std::string s) {
 }
 
 // Which transaction used `nonce` of `from`: the first block in which the sender's count passed it is searched
-// for (counts at several blocks per request, so that a long chain takes a handful of round trips), then read.
+// for, back from the head at growing steps, then between the two blocks found (counts at several blocks per
+// request, so that a long chain takes a handful of round trips, and a recent use is found among recent blocks,
+// which nodes that keep no old state still show), then read.
 NonceUser find_nonce_user(const eth::RpcClient& w3, const std::string& from, const uint256& nonce) {
-  constexpr unsigned kProbes = 16;
+  constexpr std::size_t kProbes = 16;
   NonceUser user;
   try {
     uint256 hi = eth::parse_quantity(w3.call("eth_blockNumber"));
@@ -73,22 +75,36 @@ NonceUser find_nonce_user(const eth::RpcClient& w3, const std::string& from, con
     };
     user.kind = NonceUser::Kind::contradicts;
     if (counts({hi})[0] <= nonce) return user;  // its head says the nonce is free
-    uint256 lo = 0;  // every count starts at 0 in the first block
-    while (hi - lo > 1) {
-      const uint256 step = std::max<uint256>((hi - lo) / (kProbes + 1), 1);
+    // `hi` stays a block whose count passed the nonce, `lo` one whose count had not.
+    std::optional<uint256> lo;
+    while (!lo) {
+      if (hi == 0) return user;  // counts start at 0
       std::vector<uint256> blocks;
-      for (uint256 b = lo + step; b < hi && blocks.size() < kProbes; b += step) blocks.push_back(b);
+      for (uint256 step = 1; blocks.size() < kProbes; step *= 2) {
+        blocks.push_back(step >= hi ? 0 : hi - step);
+        if (blocks.back() == 0) break;
+      }
       const std::vector<uint256> at = counts(blocks);
-      uint256 next_lo = lo, next_hi = hi;
+      for (std::size_t j = 0; j < blocks.size() && !lo; ++j) {
+        if (at[j] > nonce) {
+          hi = blocks[j];
+        } else {
+          lo = blocks[j];
+        }
+      }
+    }
+    while (hi - *lo > 1) {
+      const uint256 step = std::max<uint256>((hi - *lo) / (kProbes + 1), 1);
+      std::vector<uint256> blocks;
+      for (uint256 b = *lo + step; b < hi && blocks.size() < kProbes; b += step) blocks.push_back(b);
+      const std::vector<uint256> at = counts(blocks);
       for (std::size_t j = 0; j < blocks.size(); ++j) {
         if (at[j] > nonce) {
-          next_hi = blocks[j];
+          hi = blocks[j];
           break;
         }
-        next_lo = blocks[j];
+        lo = blocks[j];
       }
-      lo = next_lo;
-      hi = next_hi;
     }
     const json block = w3.call("eth_getBlockByNumber", {eth::to_quantity(hi), true});
     if (!block.is_object() || !block.contains("transactions") || !block["transactions"].is_array()) return user;

@@ -59,7 +59,7 @@ struct JournalEntry {
   eth::uint256 nonce = 0;
   std::vector<JournalAttempt> attempts;
   // The hash the node answered for one of them, or showed pending or mined: that one is sent, keeps its nonce
-  // and is never replaced (unless the chain forgets it).
+  // and is never replaced.
   std::string acknowledged;
   bool mined = false;  // `acknowledged` is in a block
   bool used = false;   // the nonce was used while the node knew none of the hashes

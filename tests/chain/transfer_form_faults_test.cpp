@@ -276,8 +276,12 @@ TEST_F(TransferFormFaults, WhatTheFormsSaidWentIsWhatTheChainHolds) {
     said_went -= eth::parse_units("0.0144", c.decimals);  // what the message took back
     EXPECT_EQ(send(c.form, "0.0155", c.decimals), "sent");
 
-    // Reads a block behind the chain.
-    devnet.add_fault({{"session", session.id}, {"service", "node"}, {"behind", 1}});
+    // Reads a block behind the last transfer (the backend stays there, whatever other tests mine).
+    const fs::path journal = t.data.path() / std::string(engine::transfer_journal_path);
+    const std::string last =
+        engine::journal_from_json(t.engine.decrypt_data(read_text(journal)).view()).back().acknowledged;
+    const uint256 block = eth::parse_quantity(direct.call("eth_getTransactionByHash", {last})["blockNumber"]);
+    devnet.add_fault({{"session", session.id}, {"service", "node"}, {"stuck_at", static_cast<std::uint64_t>(block - 1)}});
     EXPECT_EQ(send(c.form, "0.0166", c.decimals), "Node is behind, try again!");
     devnet.clear(session.id);
     EXPECT_EQ(send(c.form, "0.0166", c.decimals), "sent");

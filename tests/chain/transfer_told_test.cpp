@@ -155,6 +155,9 @@ TEST_F(TransferToldTest, ATransferWhoseNonceAnotherTransactionUsedIsToldItNeverW
   const crypto::PrivateKey key = eth::private_key_from_text(sender.private_key);
   direct.call("eth_sendRawTransaction", {eth::to_hex_prefixed(eth::sign_transaction(elsewhere, key.span()).raw)});
   ASSERT_EQ(mined(), mined_before + 1);
+  // The block that used the nonce lies well below the head (blocks of their own: hardhat_mine's reserved blocks
+  // do not answer old counts as mined ones do).
+  direct.batch(std::vector<eth::RpcClient::Call>(301, {"evm_mine"}));
 
   const int sends_before = sends();
   const TransferResult told = press(fifth_eth, quote);
@@ -171,14 +174,16 @@ TEST_F(TransferToldTest, ATransferWhoseNonceAnotherTransactionUsedIsToldItNeverW
   EXPECT_TRUE(journal_entries().size() <= 1) << "the one told it never went has left";
 }
 
-// A node whose reads are a block behind the chain (head, counts and look-ups together, as a load-balanced
-// provider's lagging backend answers) while its sends reach the chain. It never yields an outcome: a transfer that
+// A node whose reads are a block behind the wallet's transfer (head, counts and look-ups together, as a
+// load-balanced provider's lagging backend answers) while its sends reach the chain. It never yields an outcome: a transfer that
 // went is not called gone, a press signed at a nonce it shows free and the chain has used is refused, and the
 // press says to try again. Once the reads catch up, presses pay normally and the refused bytes are never named.
 TEST_F(TransferToldTest, ANodeBehindTheChainGetsTryAgainNeverAnOutcome) {
   const FeeEstimate quote = wallet->estimate_transfer(tenth_eth);
-  const json behind = {{"behind", 1}};
-  ASSERT_EQ(press(tenth_eth, quote).status, Status::sent);  // mined at once
+  const TransferResult first = press(tenth_eth, quote);
+  ASSERT_EQ(first.status, Status::sent);  // mined at once
+  // The backend stays at the block before it, whatever other tests mine meanwhile.
+  const json behind = {{"stuck_at", static_cast<std::uint64_t>(eth::parse_quantity(tx(first.hash)["blockNumber"]) - 1)}};
 
   fault(behind);
   EXPECT_EQ(press(tenth_eth, quote).status, Status::node_behind) << "the sent one, unseen by the node";

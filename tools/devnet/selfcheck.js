@@ -303,6 +303,8 @@ test('the node proxy refuses call faults of bad shapes', async () => {
     { behind: 1.5 },
     { behind: '1' },
     { behind: 1, service: 'explorer' },
+    { stuck_at: -1 },
+    { stuck_at: 1, behind: 1 },
     { rpc_error: { eth_call: { code: -32000, message: 'underpriced' } }, service: 'explorer' },
   ];
   for (const fault of bad) await assert.rejects(control(env, 'fault', fault), /^Error: control fault: "/, JSON.stringify(fault));

@@ -23,13 +23,15 @@
 //   (not below 0) the state reads at "latest", "pending" or no block tag are
 //   asked at view, eth_blockNumber and the latest block answer view, and a block,
 //   transaction or receipt above view answers null; sends pass unchanged.
+// - `stuck_at`: N: the same, with view = block N (or the head, when lower): a
+//   backend stalled there while the chain goes on, whatever else is mined.
 // - `hold`: the reply (passed on first) waits until the session's faults are
 //   cleared: an answer the test lets go when it chooses.
 // All but drop_reply, outage and hold work call by call, in a single call or a batch
 // alike: the batch's other calls pass unchanged and the reply keeps its order.
 // (A reply slower than the client's time-out is `delay_ms`, which passes the
 // request on too.)
-const PROXY_FAULT_FIELDS = ['gas_price', 'drop_reply', 'outage', 'rpc_result', 'rpc_error', 'rpc_answer', 'count_lag', 'behind', 'hold'];
+const PROXY_FAULT_FIELDS = ['gas_price', 'drop_reply', 'outage', 'rpc_result', 'rpc_error', 'rpc_answer', 'count_lag', 'behind', 'stuck_at', 'hold'];
 
 const QUANTITY = /^0x[0-9a-fA-F]+$/;
 const isObject = (v) => v !== null && typeof v === 'object' && !Array.isArray(v);
@@ -65,6 +67,10 @@ function prepareProxyFault(fault) {
   if (fault.behind !== undefined && !(Number.isSafeInteger(fault.behind) && fault.behind >= 1)) {
     throw new Error('"behind" must be a whole number, 1 or more');
   }
+  if (fault.stuck_at !== undefined && !(Number.isSafeInteger(fault.stuck_at) && fault.stuck_at >= 0)) {
+    throw new Error('"stuck_at" must be a whole number, 0 or more');
+  }
+  if (fault.behind !== undefined && fault.stuck_at !== undefined) throw new Error('"behind" or "stuck_at", not both');
   if (isProxyFault(fault) && fault.service !== undefined && fault.service !== 'node') {
     throw new Error(`${PROXY_FAULT_FIELDS.map((f) => `"${f}"`).join(', ')} are faults of the node proxy`);
   }
@@ -79,7 +85,7 @@ function isProxyFault(fault) {
     Boolean(fault.drop_reply) ||
     Boolean(fault.outage) ||
     Boolean(fault.hold) ||
-    ['gas_price', 'rpc_result', 'rpc_error', 'rpc_answer', 'count_lag', 'behind'].some((f) => fault[f] !== undefined)
+    ['gas_price', 'rpc_result', 'rpc_error', 'rpc_answer', 'count_lag', 'behind', 'stuck_at'].some((f) => fault[f] !== undefined)
   );
 }
 
@@ -183,10 +189,14 @@ function pairAnswers(calls, reply) {
 // replaced, and the answers go back in the request's order.
 async function forwardWithFault(fault, body, forward) {
   let view;
-  if (fault.behind !== undefined) {
+  if (fault.behind !== undefined || fault.stuck_at !== undefined) {
     const head = await readHead(forward);
     if (typeof head !== 'bigint') return head;
-    view = head > BigInt(fault.behind) ? head - BigInt(fault.behind) : 0n;
+    if (fault.stuck_at !== undefined) {
+      view = head < BigInt(fault.stuck_at) ? head : BigInt(fault.stuck_at);
+    } else {
+      view = head > BigInt(fault.behind) ? head - BigInt(fault.behind) : 0n;
+    }
   }
   const { ask, results, errors } = callFaults(fault, view);
   if (results.size === 0 && errors.size === 0) return forward(body);
