@@ -1,8 +1,10 @@
 // What the user was told of each transfer. An answer no screen showed (a log-out or a closed window while the
 // node answered) is told at the next press before anything is signed; a transaction mined in place of the one
-// the user was told went is reported; a sent transfer the node lost goes again with its own bytes; a refused
-// replacement is never named as the transfer that may have gone; a journal write that
-// fails after the node took the transfer still reports it sent; a log-out during a press lets nothing leave.
+// the user was told went is reported; a sent transfer the node lost goes again with its own bytes; one whose nonce
+// another transaction used is told it never went; a node behind the chain gets "try again", never an outcome; what
+// a form showed survives a failed press and an exit while the journal is held; a refused replacement is never
+// named as the transfer that may have gone; a journal write that fails after the node took the transfer still
+// reports it sent; a log-out during a press lets nothing leave.
 // Every test ends with the chain read past the node proxy.
 #include <sys/resource.h>
 
