@@ -258,8 +258,7 @@ TransferResult Engine::press_send(const TransferIntent& pressed, const FeeEstima
   // What screens showed since the journal was last written: an outcome the user saw is not told again. The marks
   // are let go only once the journal holds them.
   const std::vector<ShownOutcome> marks = shown_marks(from);
-  bool marked = false;
-  for (const ShownOutcome& m : marks) marked = apply_shown(entries, m) || marked;
+  const bool marked = apply_shown(entries, marks);
   const std::vector<ShownOutcome> showing = being_shown(from);
   SenderReading reading = read_node(w3, from, entries, true);
   SenderSettled settled = settle(w3, from, entries, reading, intent, showing);
@@ -455,9 +454,7 @@ void Engine::record_shown(std::chrono::milliseconds wait) const {
   for (const std::string& from : senders) {
     std::vector<JournalEntry> entries = hold.entries_of(from);
     const std::vector<ShownOutcome> marks = shown_marks(from);
-    bool changed = false;
-    for (const ShownOutcome& m : marks) changed = apply_shown(entries, m) || changed;
-    if (changed) hold.put(from, std::move(entries));
+    if (apply_shown(entries, marks)) hold.put(from, std::move(entries));
     forget_marks(marks);
   }
 }

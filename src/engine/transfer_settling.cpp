@@ -228,6 +228,12 @@ bool apply_shown(std::vector<JournalEntry>& entries, const ShownOutcome& shown) 
   return false;
 }
 
+bool apply_shown(std::vector<JournalEntry>& entries, const std::vector<ShownOutcome>& shown) {
+  bool changed = false;
+  for (const ShownOutcome& m : shown) changed = apply_shown(entries, m) || changed;
+  return changed;
+}
+
 Settlement settle_entry(const JournalEntry& entry, const eth::uint256& mined_before,
                         const std::vector<nlohmann::json>& lookups, const eth::uint256& mined_after) {
   using Kind = Settlement::Kind;

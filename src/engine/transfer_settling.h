@@ -101,6 +101,8 @@ eth::uint256 nonce_for_new_transfer(const SenderSettled& settled, const Transfer
 // Marks what a screen showed on the entries it concerns; an entry settled on the chain whose outcome the user
 // has now been told leaves. True when anything changed.
 bool apply_shown(std::vector<JournalEntry>& entries, const ShownOutcome& shown);
+// The same for several marks, in their order.
+bool apply_shown(std::vector<JournalEntry>& entries, const std::vector<ShownOutcome>& shown);
 
 // What a node's refusal of a raw transaction says about its nonce.
 enum class Refusal {
