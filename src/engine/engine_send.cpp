@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "engine/engine.h"
+#include "engine/nonce_search.h"
 #include "engine/transfer_settling.h"
 #include "eth/account.h"
 #include "eth/address.h"
@@ -50,76 +51,6 @@ SenderReading read_node(const eth::RpcClient& w3, const std::string& from, const
     r.pending = eth::parse_quantity(replies[at++]);
   }
   return r;
-}
-
-std::string lower(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return s;
-}
-
-// Which transaction used `nonce` of `from`: the first block in which the sender's count passed it is searched
-// for, back from the head at growing steps, then between the two blocks found (counts at several blocks per
-// request, so that a long chain takes a handful of round trips, and a recent use is found among recent blocks,
-// which nodes that keep no old state still show), then read.
-NonceUser find_nonce_user(const eth::RpcClient& w3, const std::string& from, const uint256& nonce) {
-  constexpr std::size_t kProbes = 16;
-  NonceUser user;
-  try {
-    uint256 hi = eth::parse_quantity(w3.call("eth_blockNumber"));
-    const auto counts = [&](const std::vector<uint256>& blocks) {
-      std::vector<eth::RpcClient::Call> calls;
-      for (const uint256& b : blocks) calls.push_back({"eth_getTransactionCount", {from, eth::to_quantity(b)}});
-      std::vector<uint256> out;
-      for (const json& c : w3.batch(calls)) out.push_back(eth::parse_quantity(c));
-      return out;
-    };
-    user.kind = NonceUser::Kind::contradicts;
-    if (counts({hi})[0] <= nonce) return user;  // its head says the nonce is free
-    // `hi` stays a block whose count passed the nonce, `lo` one whose count had not.
-    std::optional<uint256> lo;
-    while (!lo) {
-      if (hi == 0) return user;  // counts start at 0
-      std::vector<uint256> blocks;
-      for (uint256 step = 1; blocks.size() < kProbes; step *= 2) {
-        blocks.push_back(step >= hi ? 0 : hi - step);
-        if (blocks.back() == 0) break;
-      }
-      const std::vector<uint256> at = counts(blocks);
-      for (std::size_t j = 0; j < blocks.size() && !lo; ++j) {
-        if (at[j] > nonce) {
-          hi = blocks[j];
-        } else {
-          lo = blocks[j];
-        }
-      }
-    }
-    while (hi - *lo > 1) {
-      const uint256 step = std::max<uint256>((hi - *lo) / (kProbes + 1), 1);
-      std::vector<uint256> blocks;
-      for (uint256 b = *lo + step; b < hi && blocks.size() < kProbes; b += step) blocks.push_back(b);
-      const std::vector<uint256> at = counts(blocks);
-      for (std::size_t j = 0; j < blocks.size(); ++j) {
-        if (at[j] > nonce) {
-          hi = blocks[j];
-          break;
-        }
-        lo = blocks[j];
-      }
-    }
-    const json block = w3.call("eth_getBlockByNumber", {eth::to_quantity(hi), true});
-    if (!block.is_object() || !block.contains("transactions") || !block["transactions"].is_array()) return user;
-    const std::string sender = lower(from);
-    for (const json& tx : block["transactions"]) {
-      if (!tx.is_object() || !tx.contains("from") || !tx["from"].is_string() || !tx.contains("hash") ||
-          !tx["hash"].is_string() || lower(tx["from"].get<std::string>()) != sender) {
-        continue;
-      }
-      if (eth::parse_quantity(tx["nonce"]) == nonce) return {NonceUser::Kind::found, lower(tx["hash"].get<std::string>())};
-    }
-    return user;  // not in the block its counts point at
-  } catch (const eth::RpcError&) {
-    return {NonceUser::Kind::unknowable, ""};  // the node keeps no state that old
-  }
 }
 
 // The node's answer to a raw transaction: taken (its hash, or these very bytes known already), or what its
@@ -190,7 +121,14 @@ SenderSettled settle(const eth::RpcClient& w3, const std::string& from, const st
                      SenderReading& reading, const TransferIntent& pressed, const std::vector<ShownOutcome>& showing) {
   SenderSettled s = settle_sender(entries, reading, pressed, showing);
   if (s.search.empty()) return s;
-  for (const uint256& nonce : s.search) reading.nonce_users[nonce] = find_nonce_user(w3, from, nonce);
+  for (const uint256& nonce : s.search) {
+    std::vector<std::string> ours;
+    for (const JournalEntry& e : entries) {
+      if (e.nonce != nonce) continue;
+      for (const JournalAttempt& a : e.attempts) ours.push_back(a.hash);
+    }
+    reading.nonce_users[nonce] = find_nonce_user(w3, from, nonce, ours);
+  }
   return settle_sender(entries, reading, pressed, showing);
 }
 

@@ -1,0 +1,199 @@
+#include "engine/nonce_search.h"
+
+#include <algorithm>
+#include <cctype>
+#include <optional>
+
+namespace corvelle::engine {
+namespace {
+
+using eth::uint256;
+using nlohmann::json;
+
+std::string lower(std::string s) {
+  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return s;
+}
+
+// The search ran out of requests or time: it proves nothing either way.
+struct OutOfBounds {};
+// The node's answers cannot all be true.
+struct Contradiction {};
+
+class Search {
+ public:
+  Search(const eth::RpcClient& w3, std::string from, const uint256& nonce, const NonceSearchLimits& limits)
+      : w3_(w3), from_(std::move(from)), nonce_(nonce), limits_(limits),
+        deadline_(std::chrono::steady_clock::now() + limits.budget) {}
+
+  uint256 head() {
+    spend();
+    const uint256 head = eth::parse_quantity(w3_.call("eth_blockNumber"));
+    if (head > kMaxBlockNumber) throw Contradiction{};
+    return head;
+  }
+
+  // The sender's counts at `blocks`, one request.
+  std::vector<uint256> counts(const std::vector<uint256>& blocks) {
+    spend();
+    std::vector<eth::RpcClient::Call> calls;
+    for (const uint256& b : blocks) calls.push_back({"eth_getTransactionCount", {from_, eth::to_quantity(b)}});
+    std::vector<uint256> out;
+    for (const json& c : w3_.batch(calls)) out.push_back(eth::parse_quantity(c));
+    return out;
+  }
+
+  json block(const uint256& number, bool full) {
+    spend();
+    return w3_.call("eth_getBlockByNumber", {eth::to_quantity(number), full});
+  }
+
+ private:
+  void spend() {
+    if (++requests_ > limits_.max_requests || std::chrono::steady_clock::now() > deadline_) throw OutOfBounds{};
+  }
+
+  const eth::RpcClient& w3_;
+  std::string from_;
+  uint256 nonce_;
+  NonceSearchLimits limits_;
+  std::chrono::steady_clock::time_point deadline_;
+  std::size_t requests_ = 0;
+};
+
+// The first block whose count passed `nonce`, between `lo` (count not past it) and `hi` (past it), counts at
+// evenly spaced blocks per request. Counts never fall as blocks rise.
+uint256 narrow(Search& search, const uint256& nonce, uint256 lo, uint256 lo_count, uint256 hi, uint256 hi_count) {
+  constexpr std::size_t kProbes = 16;
+  while (hi - lo > 1) {
+    const uint256 step = std::max<uint256>((hi - lo) / (kProbes + 1), 1);
+    std::vector<uint256> blocks;
+    for (uint256 b = lo + step; b < hi && blocks.size() < kProbes; b += step) blocks.push_back(b);
+    const std::vector<uint256> at = search.counts(blocks);
+    for (std::size_t j = 0; j < blocks.size(); ++j) {
+      if (at[j] < lo_count || at[j] > hi_count) throw Contradiction{};
+      if (at[j] > nonce) {
+        hi = blocks[j];
+        hi_count = at[j];
+        break;
+      }
+      lo = blocks[j];
+      lo_count = at[j];
+    }
+  }
+  return hi;
+}
+
+// Which transaction of `block` (a block read with its transactions) used the nonce: one of ours by its hash,
+// else the sender's transaction of that nonce. `unreadable`: the block, or one of its transactions, does not read
+// as nodes write them, so that the sender's transaction may be among them.
+std::optional<std::string> user_in(const json& block, const std::string& sender, const uint256& nonce,
+                                   const std::vector<std::string>& ours, bool& unreadable) {
+  unreadable = true;
+  if (!block.is_object() || !block.contains("transactions") || !block["transactions"].is_array()) {
+    return std::nullopt;
+  }
+  unreadable = false;
+  for (const json& tx : block["transactions"]) {
+    if (!tx.is_object() || !tx.contains("hash") || !tx["hash"].is_string()) continue;
+    const std::string hash = lower(tx["hash"].get<std::string>());
+    if (std::find(ours.begin(), ours.end(), hash) != ours.end()) return hash;
+  }
+  for (const json& tx : block["transactions"]) {
+    try {
+      if (lower(tx.at("from").get<std::string>()) == sender && eth::parse_quantity(tx.at("nonce")) == nonce) {
+        return lower(tx.at("hash").get<std::string>());
+      }
+    } catch (const std::exception&) {
+      unreadable = true;  // not a transaction as nodes write them
+    }
+  }
+  return std::nullopt;
+}
+
+// The same from a block read with its transactions' hashes only (a block too large to read whole): only ours can
+// be told apart.
+bool holds_ours(const json& block, const std::vector<std::string>& ours, std::string& hash) {
+  if (!block.is_object() || !block.contains("transactions") || !block["transactions"].is_array()) return false;
+  for (const json& h : block["transactions"]) {
+    if (!h.is_string()) continue;
+    const std::string text = lower(h.get<std::string>());
+    if (std::find(ours.begin(), ours.end(), text) != ours.end()) {
+      hash = text;
+      return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+NonceUser find_nonce_user(const eth::RpcClient& w3, const std::string& from, const uint256& nonce,
+                          const std::vector<std::string>& ours_in, const NonceSearchLimits& limits) {
+  constexpr std::size_t kProbes = 16;
+  std::vector<std::string> ours;
+  for (const std::string& h : ours_in) ours.push_back(lower(h));
+  const NonceUser contradicts{NonceUser::Kind::contradicts, ""};
+  const NonceUser unknowable{NonceUser::Kind::unknowable, ""};
+  Search search(w3, from, nonce, limits);
+  uint256 used_at = 0;
+  try {
+    const uint256 head = search.head();
+    const uint256 head_count = search.counts({head})[0];
+    if (head_count <= nonce) return contradicts;  // its head says the nonce is free
+    // Back from the head at steps that double across rounds (1, 2, 4, ...), so a recent use is found among
+    // recent blocks and any chain takes a few rounds: `hi` stays a block whose count passed the nonce.
+    uint256 hi = head, hi_count = head_count, step = 1;
+    std::optional<std::pair<uint256, uint256>> lo;  // block, count
+    while (!lo) {
+      if (hi == 0) return contradicts;  // counts start at 0
+      std::vector<uint256> blocks;
+      for (; blocks.size() < kProbes; step *= 2) {
+        blocks.push_back(step >= head ? 0 : head - step);
+        if (blocks.back() == 0) break;
+      }
+      const std::vector<uint256> at = search.counts(blocks);
+      for (std::size_t j = 0; j < blocks.size() && !lo; ++j) {
+        if (at[j] > hi_count) throw Contradiction{};  // a count that fell as blocks rose
+        if (at[j] > nonce) {
+          hi = blocks[j];
+          hi_count = at[j];
+        } else {
+          lo.emplace(blocks[j], at[j]);
+        }
+      }
+      if (blocks.back() == 0 && !lo) return contradicts;
+    }
+    used_at = narrow(search, nonce, lo->first, lo->second, hi, hi_count);
+  } catch (const OutOfBounds&) {
+    return unknowable;
+  } catch (const Contradiction&) {
+    return contradicts;
+  } catch (const eth::RpcError&) {
+    return unknowable;  // the node keeps no state that old
+  } catch (const eth::RpcReplyError&) {
+    return contradicts;  // counts or a head that are no quantities
+  }
+  // The block itself. A node without it (an error), a block too large or malformed: nothing can be learnt.
+  const std::string sender = lower(from);
+  try {
+    const json block = search.block(used_at, true);
+    bool unreadable = false;
+    if (const std::optional<std::string> user = user_in(block, sender, nonce, ours, unreadable)) {
+      return {NonceUser::Kind::found, *user};
+    }
+    if (!unreadable) return contradicts;  // not in the block its counts point at
+  } catch (const OutOfBounds&) {
+    return unknowable;
+  } catch (const std::exception&) {
+  }
+  try {
+    std::string hash;
+    if (holds_ours(search.block(used_at, false), ours, hash)) return {NonceUser::Kind::found, hash};
+  } catch (const OutOfBounds&) {
+  } catch (const std::exception&) {
+  }
+  return unknowable;
+}
+
+}  // namespace corvelle::engine
