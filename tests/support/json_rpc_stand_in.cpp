@@ -1,0 +1,36 @@
+#include "support/json_rpc_stand_in.h"
+
+namespace corvelle::test {
+
+using nlohmann::json;
+
+JsonRpcStandIn::JsonRpcStandIn(Answer answer)
+    : answer_(std::move(answer)), server_([this](const LoopbackRequest& r) { return reply(r); }) {}
+
+LoopbackReply JsonRpcStandIn::reply(const LoopbackRequest& r) const {
+  const json body = json::parse(r.body, nullptr, false);
+  const auto one = [&](const json& call) {
+    json out = {{"jsonrpc", "2.0"}, {"id", call.value("id", json())}};
+    try {
+      out["result"] = answer_(call.value("method", ""), call.value("params", json::array()));
+    } catch (const JsonRpcErrorAnswer& e) {
+      out["error"] = {{"code", e.code}, {"message", e.message}};
+    }
+    return out;
+  };
+  try {
+    if (body.is_object()) return LoopbackReply{200, one(body).dump()};
+    if (body.is_array() && !body.empty()) {
+      json out = json::array();
+      for (const json& call : body) out.push_back(one(call));
+      return LoopbackReply{200, out.dump()};
+    }
+  } catch (const JsonRpcCut&) {
+    LoopbackReply cut;
+    cut.action = LoopbackReply::Action::reset;
+    return cut;
+  }
+  return LoopbackReply{200, R"({"jsonrpc":"2.0","id":null,"error":{"code":-32700,"message":"parse error"}})"};
+}
+
+}  // namespace corvelle::test

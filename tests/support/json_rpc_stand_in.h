@@ -1,0 +1,40 @@
+#pragma once
+// A JSON-RPC node on loopback for unit tests: every call, alone or in a batch, is answered by one function of the
+// test (its method and params in, its result out). The function throws JsonRpcErrorAnswer for an error object in
+// place of that call's result, or JsonRpcCut to reset the connection instead of answering the request.
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "support/loopback_server.h"
+
+namespace corvelle::test {
+
+struct JsonRpcErrorAnswer {
+  std::int64_t code = -32000;
+  std::string message;
+};
+struct JsonRpcCut {};
+
+class JsonRpcStandIn {
+ public:
+  using Answer = std::function<nlohmann::json(const std::string& method, const nlohmann::json& params)>;
+
+  // `answer` runs on the server's threads, one request at a time per connection.
+  explicit JsonRpcStandIn(Answer answer);
+
+  std::string url() const { return server_.url(); }
+  // HTTP requests taken so far (a batch is one).
+  std::size_t requests() const { return server_.requests().size(); }
+
+ private:
+  LoopbackReply reply(const LoopbackRequest& r) const;
+
+  Answer answer_;
+  LoopbackServer server_;  // last: it goes first, while the answer is whole
+};
+
+}  // namespace corvelle::test
