@@ -388,6 +388,12 @@ class Engine {
   mutable std::vector<ShownOutcome> shown_;
   mutable std::vector<std::pair<std::uint64_t, ShownOutcome>> delivering_;
   std::vector<ShownOutcome> being_shown(const std::string& from) const;
+  // The hash of the node's block 0, read once per wallet entry: journal entries belong to the chain they were
+  // signed for.
+  std::string chain_of(std::uint64_t entry) const;
+  mutable std::mutex chain_lock_;
+  mutable std::uint64_t chain_entry_ = 0;
+  mutable std::string chain_;
   TransferResult press_send(const TransferIntent& intent, const FeeEstimate& quote) const;
   // What screens showed of `from`'s transfers and the journal does not hold yet; forget_marks lets go of marks
   // once the journal holds them (a press or a write that fails before keeps them for the next).

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cctype>
 #include <ctime>
+#include <optional>
 #include <stdexcept>
 
 #include "engine/engine.h"
@@ -20,6 +21,28 @@ using eth::uint256;
 using nlohmann::json;
 using Status = TransferResult::Status;
 
+std::string lower(std::string s) {
+  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return s;
+}
+
+// A block's hash in lower case, when `block` reads as a block with a number.
+std::optional<std::string> block_hash(const json& block) {
+  if (!block.is_object() || !block.contains("hash") || !block["hash"].is_string() || !block.contains("number")) {
+    return std::nullopt;
+  }
+  std::string hash = lower(block["hash"].get<std::string>());
+  const bool hex = hash.size() == 66 && hash.starts_with("0x") &&
+                   std::all_of(hash.begin() + 2, hash.end(), [](char c) { return std::isxdigit(static_cast<unsigned char>(c)); });
+  try {
+    (void)eth::parse_quantity(block["number"]);
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
+  if (!hex) return std::nullopt;
+  return hash;
+}
+
 SenderReading read_node(const eth::RpcClient& w3, const std::string& from, const std::vector<JournalEntry>& entries,
                         bool send_reads) {
   std::vector<eth::RpcClient::Call> calls;
@@ -33,6 +56,7 @@ SenderReading read_node(const eth::RpcClient& w3, const std::string& from, const
   if (send_reads) {
     calls.push_back({"eth_gasPrice"});
     calls.push_back({"eth_getTransactionCount", {from, "pending"}});
+    calls.push_back({"eth_getBlockByNumber", {"latest", false}});
   }
   const std::vector<json> replies = w3.batch(calls);
   SenderReading r;
@@ -49,8 +73,26 @@ SenderReading read_node(const eth::RpcClient& w3, const std::string& from, const
   if (send_reads) {
     r.gas_price = eth::parse_quantity(replies[at++]);
     r.pending = eth::parse_quantity(replies[at++]);
+    const json& head = replies[at++];
+    if (const std::optional<std::string> hash = block_hash(head)) {
+      r.head = eth::parse_quantity(head.at("number"));
+      r.head_hash = *hash;
+    }
   }
   return r;
+}
+
+// A chain changed under an entry: the block its press saw is replaced at its height (a reorg, a chain started
+// afresh from the same block 0). A head below it proves nothing: a node that lags shows that too.
+bool replaced_under(const eth::RpcClient& w3, const JournalEntry& e) {
+  if (e.seen_hash.empty()) return false;
+  try {
+    const std::optional<std::string> now =
+        block_hash(w3.call("eth_getBlockByNumber", {eth::to_quantity(e.seen_block), false}));
+    return now && *now != e.seen_hash;
+  } catch (const std::exception&) {
+    return false;
+  }
 }
 
 // The node's answer to a raw transaction: taken (its hash, or these very bytes known already), or what its
@@ -132,16 +174,25 @@ SenderSettled settle(const eth::RpcClient& w3, const std::string& from, const st
   return settle_sender(entries, reading, pressed, showing);
 }
 
-// What a node's refusal of bytes the journal holds means for the press that sent them.
-TransferResult refused(const SendAnswer& a) {
-  if (a.refusal == Refusal::nonce_taken) return result(Status::node_behind);  // its reads showed the nonce free
+// What a node's refusal of bytes the journal holds means for the press that sent them; `earlier`: the transfer
+// whose bytes went again, when they were not the pressed one's new bytes.
+TransferResult refused(const SendAnswer& a, const TransferIntent* earlier = nullptr) {
+  // Its reads showed the nonce free (taken), or the nonces below it used (a gap): they contradict its refusal.
+  if (a.refusal == Refusal::nonce_taken || a.refusal == Refusal::gap) return result(Status::node_behind);
   if (a.refusal == Refusal::final) {
     TransferResult r = result(Status::not_sent);
     r.reason = refusal_reason(a.message);
     r.failure = a.failure;
+    if (earlier) r.earlier = *earlier;
     return r;
   }
   return unknown(a.failure);
+}
+
+// Entries of the chain the wallet talks to (`chain`, the hash of its block 0; "" when the node could not show it):
+// those signed for it, and those of journals that did not say.
+bool of_chain(const JournalEntry& e, const std::string& chain) {
+  return chain.empty() || e.chain.empty() || e.chain == chain;
 }
 
 }  // namespace
@@ -154,6 +205,25 @@ TransferResult Engine::transfer(const TransferIntent& pressed, const FeeEstimate
     delivering_.emplace_back(pressed.entry, *r.shown);
   }
   return r;
+}
+
+std::string Engine::chain_of(std::uint64_t entry) const {
+  {
+    std::lock_guard lock(chain_lock_);
+    if (chain_entry_ == entry && !chain_.empty()) return chain_;
+  }
+  std::optional<std::string> hash;
+  try {
+    hash = block_hash(w3.call("eth_getBlockByNumber", {"0x0", false}));
+  } catch (const eth::RpcError&) {
+  } catch (const eth::RpcReplyError&) {
+  }
+  // A node that cannot show its block 0 gets every entry, as journals that did not know their chain had.
+  if (!hash) return "";
+  std::lock_guard lock(chain_lock_);
+  chain_entry_ = entry;
+  chain_ = *hash;
+  return chain_;
 }
 
 std::vector<ShownOutcome> Engine::being_shown(const std::string& from) const {
@@ -185,6 +255,8 @@ TransferResult Engine::press_send(const TransferIntent& pressed, const FeeEstima
   eth::LegacyTransaction tx = unsigned_transfer(intent);  // refuses the amount, the recipient, lying decimals
   intent.to = eth::to_checksum(intent.to);
 
+  // Read before the hold: a node's block 0 names the chain whose entries this press settles.
+  const std::string chain = chain_of(pressed.entry);
   std::optional<TransferJournal::Hold> held_journal;
   try {
     held_journal.emplace(journal_->hold());
@@ -197,6 +269,21 @@ TransferResult Engine::press_send(const TransferIntent& pressed, const FeeEstima
   // are let go only once the journal holds them.
   const std::vector<ShownOutcome> marks = shown_marks(from);
   const bool marked = apply_shown(entries, marks);
+  // Entries signed for another chain (the local network started afresh) stay in the journal as they are: their
+  // bytes are never sent to this chain, and its nonces owe them nothing.
+  std::vector<JournalEntry> elsewhere;
+  for (auto it = entries.begin(); it != entries.end();) {
+    if (of_chain(*it, chain)) {
+      ++it;
+    } else {
+      elsewhere.push_back(std::move(*it));
+      it = entries.erase(it);
+    }
+  }
+  const auto all = [&elsewhere](std::vector<JournalEntry> mine) {
+    mine.insert(mine.end(), elsewhere.begin(), elsewhere.end());
+    return mine;
+  };
   const std::vector<ShownOutcome> showing = being_shown(from);
   SenderReading reading = read_node(w3, from, entries, true);
   SenderSettled settled = settle(w3, from, entries, reading, intent, showing);
@@ -206,21 +293,32 @@ TransferResult Engine::press_send(const TransferIntent& pressed, const FeeEstima
     settled = settle(w3, from, entries, reading, intent, showing);
   }
   // Sent transfers that the node cannot show go to it again, their own bytes, oldest first: what the user was
-  // told went still can, and nothing is signed in their place.
+  // told went still can, and nothing is signed in their place. Bytes that wait for lower nonces of a chain that
+  // changed under them (a reorg) stop nothing: the new transfer takes the node's next nonce, and they may go
+  // after it.
   std::optional<TransferResult> resend_failed;
+  std::vector<std::string> waiting;
   if (!settled.verdict && !settled.undecided && !settled.behind && !settled.resend.empty()) {
     for (const Resend& r : settled.resend) {
-      const SendAnswer a = broadcast(w3, entries[r.entry].attempts[r.attempt].raw);
-      if (a.refusal != Refusal::known) {
-        resend_failed = refused(a);
-        break;
+      const JournalEntry& e = entries[r.entry];
+      const JournalAttempt& a = e.attempts[r.attempt];
+      const SendAnswer answer = broadcast(w3, a.raw);
+      if (answer.refusal == Refusal::known) {
+        reading.lookups[r.entry][r.attempt] = json{{"blockNumber", nullptr}};  // pending again
+        continue;
       }
-      reading.lookups[r.entry][r.attempt] = json{{"blockNumber", nullptr}};  // pending again
+      if (answer.refusal == Refusal::gap && e.nonce > settled.frontier && replaced_under(w3, e)) {
+        waiting.push_back(a.raw);
+        continue;
+      }
+      resend_failed = refused(answer, &a.intent);
+      break;
     }
+    // What went again and the user was never told of is told now, and nothing else is signed.
     if (!resend_failed) settled = settle_sender(entries, reading, intent, showing);
   }
   entries = settled.entries;
-  if (settled.changed || marked) hold.put(from, entries);
+  if (settled.changed || marked) hold.put(from, all(entries));
   forget_marks(marks);
   if (settled.behind) return result(Status::node_behind);
   if (settled.verdict) return *settled.verdict;
@@ -228,6 +326,9 @@ TransferResult Engine::press_send(const TransferIntent& pressed, const FeeEstima
   if (settled.undecided) {
     return unknown(std::make_exception_ptr(std::runtime_error("the node's counts kept moving while read")));
   }
+  // An earlier signing of this very transfer may still go where this press cannot replace it: until its nonce is
+  // settled, signing it anew could pay twice.
+  if (settled.own_unsettled) return result(Status::node_behind);
 
   // The fee shown is the most this transfer may cost: a gas price that rose since means a new estimate.
   if (reading.gas_price > quote.gas_price) {
@@ -269,7 +370,10 @@ TransferResult Engine::press_send(const TransferIntent& pressed, const FeeEstima
     entry = &entries.back();
   }
   entry->attempts.push_back(attempt);
-  hold.put(from, entries);
+  if (!chain.empty()) entry->chain = chain;
+  entry->seen_block = reading.head;
+  entry->seen_hash = reading.head_hash;
+  hold.put(from, all(entries));
 
   // Nothing leaves for a wallet entry that ended while this press was under way (a log-out during the reads or
   // the signing): the signed bytes are taken back out of the journal.
@@ -277,7 +381,7 @@ TransferResult Engine::press_send(const TransferIntent& pressed, const FeeEstima
     check_entry(pressed.entry);
   } catch (const std::exception&) {
     take_back(entries, nonce, attempt);
-    hold.put(from, entries);
+    hold.put(from, all(entries));
     throw;
   }
 
@@ -288,16 +392,19 @@ TransferResult Engine::press_send(const TransferIntent& pressed, const FeeEstima
     // Sent: it keeps its nonce and is never replaced; the journal keeps it until it is mined and the user has
     // seen that it went.
     entry->acknowledged = attempt.hash;
-    put_after_sending(hold, from, entries);
+    put_after_sending(hold, from, all(entries));
+    // Bytes that waited for this nonce may go now; whatever the node says of them, the next press settles them.
+    for (const std::string& raw : waiting) (void)broadcast(w3, raw);
     TransferResult r = result(Status::sent);
     r.hash = attempt.hash;
     r.shown = ShownOutcome{from, nonce, attempt.hash, attempt.hash};
     return r;
   }
-  if (answer.refusal == Refusal::final) {
-    // These bytes can never be mined: they leave the journal (earlier ones of the nonce stay as they were).
+  if (answer.refusal == Refusal::final || answer.refusal == Refusal::gap) {
+    // These bytes can never be mined (or wait for nonces the node's reads said were used, and it did not keep
+    // them): they leave the journal (earlier ones of the nonce stay as they were).
     take_back(entries, nonce, attempt);
-    hold.put(from, entries);
+    hold.put(from, all(entries));
     return refused(answer);
   }
   if (answer.refusal == Refusal::nonce_taken) {
@@ -314,7 +421,7 @@ TransferResult Engine::press_send(const TransferIntent& pressed, const FeeEstima
     const SenderSettled s = settle(w3, from, one, again, intent, {});
     std::erase_if(entries, [&](const JournalEntry& e) { return e.nonce == nonce; });
     for (const JournalEntry& e : s.entries) entries.push_back(e);
-    put_after_sending(hold, from, entries);
+    put_after_sending(hold, from, all(entries));
     if (s.verdict) return *s.verdict;
     if (answer.refusal == Refusal::nonce_taken || s.behind) return result(Status::node_behind);
   } catch (const std::exception&) {
@@ -332,6 +439,8 @@ std::string hash_or_failure(const TransferResult& r) {
       throw std::runtime_error("the gas price rose above the estimate's; nothing was signed");
     case Status::earlier_sent:
       throw std::runtime_error("an earlier transfer went; this one was not signed");
+    case Status::earlier_pending:
+      throw std::runtime_error("an earlier transfer is on its way; this one was not signed");
     case Status::went_instead:
       throw std::runtime_error("another transfer went in place of the one reported; nothing was signed");
     case Status::never_went:

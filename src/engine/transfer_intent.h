@@ -62,15 +62,19 @@ struct TransferResult {
   enum class Status {
     sent,                // the node holds the pressed transfer: `hash` (signed by this press, or found: an
                          // earlier press of the same transfer whose outcome the user never saw)
-    earlier_sent,        // an earlier, different transfer of this sender went (`earlier`, `hash`); the pressed
-                         // one was not signed and goes with a new press
+    earlier_sent,        // an earlier, different transfer of this sender went (`earlier`, `hash`: in a block);
+                         // the pressed one was not signed and goes with a new press
+    earlier_pending,     // an earlier, different transfer of this sender nobody was told of is on its way
+                         // (`earlier`, `hash`: the node holds it, not yet in a block; or its own bytes went to the
+                         // node again just now). Nothing was signed
     went_instead,        // the transaction that went at an earlier transfer's nonce (`earlier`, `hash`) is not the
                          // one the user was told went (`told_went`), which can no longer go. Nothing was signed
     may_have_been_sent,  // the nonce of an earlier transfer (`earlier`) was used while the node knows none of
                          // its hashes: it may have gone. Nothing was signed; a new press signs anew
     never_went,          // another transaction used the nonce of an earlier transfer the user was told went
                          // (`earlier`): it can never go. Nothing was signed
-    not_sent,            // the node refused the transfer for good: `reason`
+    not_sent,            // the node refused the transfer for good: `reason`; `earlier` when the bytes it refused
+                         // were an earlier transfer's, sent again, and the pressed one was not signed
     unknown,             // no clear answer: the transfer holds its nonce, and the next press settles it first
     price_rose,          // the node's gas price is above the quote's: nothing was signed (`gas_price_now`)
     journal_unreadable,  // the journal could not be read just now (a passing failure): nothing was signed

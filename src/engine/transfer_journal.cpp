@@ -62,13 +62,16 @@ std::string journal_to_json(const std::vector<JournalEntry>& entries) {
                           {"signed_at", a.signed_at},
                           {"refused", a.refused}});
     }
-    transfers.push_back({{"from", e.from},
-                         {"nonce", text_of(e.nonce)},
-                         {"acknowledged", e.acknowledged},
-                         {"mined", e.mined},
-                         {"used", e.used},
-                         {"told", e.told},
-                         {"attempts", attempts}});
+    json t = {{"from", e.from},         {"nonce", text_of(e.nonce)}, {"acknowledged", e.acknowledged},
+              {"mined", e.mined},       {"used", e.used},            {"told", e.told},
+              {"attempts", attempts}};
+    // Members a journal may lack (one written before they were known).
+    if (!e.chain.empty()) t["chain"] = e.chain;
+    if (!e.seen_hash.empty()) {
+      t["seen_block"] = text_of(e.seen_block);
+      t["seen_hash"] = e.seen_hash;
+    }
+    transfers.push_back(std::move(t));
   }
   return json{{"version", kVersion}, {"transfers", transfers}}.dump();
 }
@@ -90,6 +93,11 @@ std::vector<JournalEntry> journal_from_json(std::string_view text_in) {
       e.told = t.contains("told") ? text(t, "told") : e.acknowledged;
       e.mined = t.value("mined", false);
       e.used = t.value("used", false);
+      if (t.contains("chain")) e.chain = text(t, "chain");
+      if (t.contains("seen_hash")) {
+        e.seen_hash = text(t, "seen_hash");
+        e.seen_block = number_of(t.at("seen_block"));
+      }
       for (const json& a : t.at("attempts")) {
         JournalAttempt at;
         at.intent.from = e.from;

@@ -67,6 +67,13 @@ struct JournalEntry {
   // nothing). An entry leaves the journal only once it is settled on the chain and the user was told so: an
   // outcome nobody saw (a log-out, a closed window) is told at the next press, before anything new is signed.
   std::string told;
+  // The chain it was signed for: the hash of that chain's block 0 ("" in journals written before entries knew).
+  // An entry of another chain (the local network started afresh) is neither read nor sent on this one.
+  std::string chain;
+  // The head the press that signed it last read first ("" for none): a block the wallet saw. Found replaced at
+  // its height, it shows the chain changed under the entry (a reorg), not a node that lags.
+  eth::uint256 seen_block = 0;
+  std::string seen_hash;
 
   bool unknown() const { return acknowledged.empty(); }
   bool operator==(const JournalEntry&) const = default;

@@ -28,6 +28,7 @@ int rank(Status s) {
     case Status::sent:
       return 0;
     case Status::earlier_sent:
+    case Status::earlier_pending:
     case Status::went_instead:
       return 1;
     default:
@@ -43,9 +44,10 @@ const JournalAttempt* attempt_with(const JournalEntry& e, const std::string& has
   return nullptr;
 }
 
-// A transaction of ours found on the node (pending or mined) that the user has not been told of; `told` is what
-// they were told of its entry.
-TransferResult found(const JournalEntry& e, const std::string& told_of_it, const JournalAttempt& a,
+// A transaction of ours found on the node that the user has not been told of; `told` is what they were told of its
+// entry. "Went" only of what is in a block: a pending one is the sent page of the transfer pressed, or an earlier
+// one on its way. (One pending while the user was told of another of the nonce is no outcome yet.)
+TransferResult found(const JournalEntry& e, const std::string& told_of_it, const JournalAttempt& a, bool mined,
                      const TransferIntent& pressed) {
   TransferResult r;
   r.hash = a.hash;
@@ -57,10 +59,18 @@ TransferResult found(const JournalEntry& e, const std::string& told_of_it, const
   } else if (a.intent.same_transfer(pressed)) {
     r.status = Status::sent;
   } else {
-    r.status = Status::earlier_sent;
+    r.status = mined ? Status::earlier_sent : Status::earlier_pending;
     r.earlier = a.intent;
   }
   return r;
+}
+
+// The entry holds a transaction of `pressed` that may still be mined and is not the one the node answered.
+bool holds_unsettled(const JournalEntry& e, const TransferIntent& pressed) {
+  if (e.mined || e.used) return false;
+  return std::any_of(e.attempts.begin(), e.attempts.end(), [&](const JournalAttempt& a) {
+    return a.intent.same_transfer(pressed) && a.hash != e.acknowledged;
+  });
 }
 
 // The attempt an entry whose nonce was used while none of its hashes is known may have sent: the one the node
@@ -133,8 +143,11 @@ SenderSettled settle_sender(const std::vector<JournalEntry>& entries, const Send
         e.acknowledged = a.hash;
         e.mined = s.kind == Kind::mined;
         e.used = false;
-        if (told != a.hash) {
-          offer(found(e, told, a, pressed), e, a, a.hash);
+        if (told != a.hash && s.kind == Kind::pending && attempt_with(e, told)) {
+          // Two transactions of one nonce, neither in a block: the one told and the one found may each still go.
+          out.behind = true;
+        } else if (told != a.hash) {
+          offer(found(e, told, a, e.mined, pressed), e, a, a.hash);
         } else if (e.mined && told_all) {
           out.changed = true;
           continue;  // settled, and the user knows: it leaves the journal
@@ -195,6 +208,16 @@ SenderSettled settle_sender(const std::vector<JournalEntry>& entries, const Send
   // Pending ones only count from the node's own counts on: a node may hold them queued behind a gap.
   out.frontier = std::max({reading.pending, reading.mined_after, used_below});
   while (std::find(on_node.begin(), on_node.end(), out.frontier) != on_node.end()) out.frontier += 1;
+  // Never below its own: an earlier signing of the pressed transfer that may still be mined must be the one this
+  // press replaces, at its nonce, or nothing is signed.
+  std::size_t unsettled = 0;
+  bool replaceable = true;
+  for (const JournalEntry& e : out.entries) {
+    if (!holds_unsettled(e, pressed)) continue;
+    ++unsettled;
+    if (!e.unknown() || e.nonce > out.frontier) replaceable = false;
+  }
+  out.own_unsettled = unsettled > 1 || !replaceable;
   return out;
 }
 
@@ -262,11 +285,12 @@ Refusal classify_refusal(const std::string& message) {
       has(m, "oldnonce") || has(m, "replacement")) {
     return Refusal::nonce_taken;
   }
+  if (has(m, "nonce too high")) return Refusal::gap;
   if (has(m, "insufficient funds") || has(m, "enough funds") || has(m, "intrinsic gas too low") ||
       has(m, "gas too low") || has(m, "requires at least") || has(m, "underpriced") || has(m, "too low for the next block") ||
       has(m, "less than block base fee") || has(m, "exceeds block gas limit") || has(m, "gas limit reached") ||
       has(m, "invalid sender") || has(m, "invalid signature") || has(m, "signed for another chain") ||
-      has(m, "only replay-protected") || has(m, "nonce too high") || has(m, "exceeds the configured cap") ||
+      has(m, "only replay-protected") || has(m, "exceeds the configured cap") ||
       has(m, "oversized data")) {
     return Refusal::final;
   }

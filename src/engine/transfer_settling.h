@@ -57,6 +57,9 @@ struct SenderReading {
   eth::uint256 pending = 0;
   // Who used the nonces of entries whose hashes the node does not know (SenderSettled::search asks for them).
   std::map<eth::uint256, NonceUser> nonce_users;
+  // The node's head (with the send reads): the block a transfer signed now is signed on top of. "" when unread.
+  eth::uint256 head = 0;
+  std::string head_hash;
 };
 
 // A transaction to broadcast again: entries[entry].attempts[attempt].
@@ -74,8 +77,13 @@ struct SenderSettled {
   std::optional<TransferResult> verdict;
   bool changed = false;    // `entries` differ from what the journal holds
   bool undecided = false;  // a nonce was mined between the reads: read again
-  // The node contradicts itself (a nonce its count says is used, in no block it shows): ask again later.
+  // The node contradicts itself (a nonce its count says is used, in no block it shows), or shows two
+  // transactions of one nonce only pending while the user was told of the other: ask again later.
   bool behind = false;
+  // An earlier signing of the pressed transfer may still be mined where this press cannot replace it (its nonce
+  // above what the node can take next, or held by a transaction the node answered): signing it anew could pay
+  // twice, so the press signs nothing until that nonce is settled.
+  bool own_unsettled = false;
   // Nonces used while the node knows none of their entry's hashes: the reading needs their users
   // (SenderReading::nonce_users) before those entries can be settled. They stay as they are meanwhile.
   std::vector<eth::uint256> search;
@@ -108,6 +116,8 @@ bool apply_shown(std::vector<JournalEntry>& entries, const std::vector<ShownOutc
 enum class Refusal {
   known,        // the node already holds these very bytes: they are sent
   nonce_taken,  // another transaction holds or used the nonce (maybe one of ours): nothing is settled yet
+  gap,          // a lower nonce of the sender is unused on the node: these bytes wait for it, or for a chain
+                // that has them
   final,        // these bytes can never be mined (funds, gas, price below the pool's floor, bad signature)
   unclear,      // anything else: treated like no answer at all
 };

@@ -99,7 +99,7 @@ TEST_F(TransferToldTest, AnAnswerNobodySawIsToldAtTheNextPressThenTheNextPays) {
 // none of its transactions is mined or pending and its nonce is free. That proves nothing (any node that kept its
 // bytes may still broadcast them), so it stays sent: the next press broadcasts its own bytes again and signs
 // nothing in its place. A user who saw it sent gets the new transfer after it; one who never saw it is told it
-// went, and the press after pays. The lost bytes can never go twice.
+// is on its way, and the press after pays. The lost bytes can never go twice.
 TEST_F(TransferToldTest, ASentTransferTheNodeLostGoesAgainWithItsOwnBytes) {
   const FeeEstimate quote = wallet->estimate_transfer(tenth_eth);
   for (const bool seen : {true, false}) {
@@ -118,7 +118,8 @@ TEST_F(TransferToldTest, ASentTransferTheNodeLostGoesAgainWithItsOwnBytes) {
     const int sends_before = sends();
     TransferResult r = press(fifth_eth, quote);
     if (!seen) {
-      EXPECT_EQ(r.status, Status::earlier_sent);
+      // Its bytes went again just now: on their way, and the user is told so before anything else moves.
+      EXPECT_EQ(r.status, Status::earlier_pending);
       ASSERT_TRUE(r.earlier);
       EXPECT_TRUE(r.earlier->same_form(tenth_eth));
       EXPECT_EQ(sends(), sends_before + 1) << "its own bytes again, nothing signed";

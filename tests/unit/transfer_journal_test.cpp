@@ -378,7 +378,8 @@ TEST(Settling, WhatARefusalSaysAboutTheNonce) {
       {"transaction underpriced", Refusal::final, "gas price too low"},
       {"Transaction gasPrice (1) is too low for the next block, which has a baseFeePerGas of 7", Refusal::final,
        "gas price too low"},
-      {"Nonce too high. Expected nonce to be 4 but got 5.", Refusal::final, "nonce too high"},
+      {"Nonce too high. Expected nonce to be 4 but got 5. Note that transactions can't be queued when automining.",
+       Refusal::gap, ""},
       {"internal error", Refusal::unclear, ""},
   };
   for (const auto& c : cases) {

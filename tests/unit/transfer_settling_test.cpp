@@ -60,6 +60,7 @@ TEST(SettlingASender, WhatAPressIsToldAndWhereItsTransferGoes) {
     unsigned nonce = 0;                         // where a new transfer goes (when it signs)
     std::vector<std::string> resent{};          // amounts of the transactions broadcast again, in order
     bool behind = false;                        // the node contradicts itself
+    bool own = false;                           // an earlier signing of the pressed transfer may still go
   };
   const JournalAttempt a = sent("0.1", 'a'), b = sent("0.2", 'b');
   const std::string dropped(kToldDropped), maybe(kToldMaybe);
@@ -67,7 +68,10 @@ TEST(SettlingASender, WhatAPressIsToldAndWhereItsTransferGoes) {
       {.name = "an answer nobody saw, pressed again", .entries = {entry(0, {a}, hash('a'))},
        .node = reading(1, 1, {{kMined}}), .pressed = "0.1", .told = Status::sent, .staying = {0}},
       {.name = "an answer nobody saw, another press", .entries = {entry(0, {a}, hash('a'))},
-       .node = reading(0, 1, {{kPending}}), .pressed = "0.2", .told = Status::earlier_sent, .named = "0.1",
+       .node = reading(0, 1, {{kPending}}), .pressed = "0.2", .told = Status::earlier_pending, .named = "0.1",
+       .staying = {0}},
+      {.name = "an answer nobody saw, mined, another press", .entries = {entry(0, {a}, hash('a'))},
+       .node = reading(1, 1, {{kMined}}), .pressed = "0.2", .told = Status::earlier_sent, .named = "0.1",
        .staying = {0}},
       {.name = "an answer on its way to a form", .entries = {entry(0, {a}, hash('a'))},
        .node = reading(1, 1, {{kMined}}), .pressed = "0.2", .showing = {{kFrom, 0, hash('a'), hash('a')}},
@@ -80,6 +84,10 @@ TEST(SettlingASender, WhatAPressIsToldAndWhereItsTransferGoes) {
       {.name = "another mined in place of the one told", .entries = {entry(0, {a, b}, hash('b'), hash('b'))},
        .node = reading(1, 1, {{kMined, kUnknown}}), .pressed = "0.2", .told = Status::went_instead, .named = "0.1",
        .staying = {0}},
+      // "Went" only of what is in a block.
+      {.name = "another only pending in place of the one told: no outcome yet",
+       .entries = {entry(0, {a, b}, hash('b'), hash('b'))}, .node = reading(0, 1, {{kPending, kUnknown}}),
+       .pressed = "0.3", .staying = {0}, .behind = true},
       // A node that cannot show a transaction proves nothing about it.
       {.name = "told it went, the node shows it no more: its own bytes go again",
        .entries = {entry(0, {a}, hash('a'), hash('a'))}, .node = reading(0, 0, {{kUnknown}}), .pressed = "0.2",
@@ -90,14 +98,28 @@ TEST(SettlingASender, WhatAPressIsToldAndWhereItsTransferGoes) {
        .resent = {"0.1", "0.2"}},
       {.name = "an answer nobody saw, forgotten: it goes again and is told",
        .entries = {entry(3, {a}, hash('a'))}, .node = reading(3, 3, {{kUnknown}}), .pressed = "0.2",
-       .told = Status::earlier_sent, .named = "0.1", .staying = {3}, .resent = {"0.1"}},
+       .told = Status::earlier_pending, .named = "0.1", .staying = {3}, .resent = {"0.1"}},
       {.name = "a journal that forgot the answer of one told it went: it goes again",
        .entries = {entry(0, {a}, "", hash('a'))}, .node = reading(0, 0, {{kUnknown}}), .pressed = "0.1",
        .staying = {0}, .nonce = 1, .resent = {"0.1"}},
       {.name = "told it never went: replaced at its nonce", .entries = {entry(3, {a}, "", dropped)},
        .node = reading(3, 3, {{kUnknown}}), .pressed = "0.1", .staying = {3}, .nonce = 3},
-      {.name = "a chain started afresh: nothing goes above the gap", .entries = {entry(4, {a}, "", dropped)},
-       .node = reading(0, 0, {{kUnknown}}), .pressed = "0.1", .staying = {4}, .nonce = 0},
+      {.name = "below a gap: another transfer goes at the node's count", .entries = {entry(4, {a}, "", dropped)},
+       .node = reading(0, 0, {{kUnknown}}), .pressed = "0.2", .staying = {4}, .nonce = 0},
+      // Never below its own: an earlier signing of the pressed transfer that may still be mined is replaced at
+      // its nonce, or nothing is signed.
+      {.name = "told it never went, its bytes above the node's count: the same transfer waits",
+       .entries = {entry(4, {a}, "", dropped)}, .node = reading(0, 0, {{kUnknown}}), .pressed = "0.1",
+       .staying = {4}, .own = true},
+      {.name = "an answer lost above a count that fell: the same transfer is not signed below it",
+       .entries = {entry(5, {a})}, .node = reading(4, 4, {{kUnknown}}), .pressed = "0.1", .staying = {5},
+       .own = true},
+      {.name = "an answer lost above a count that fell: another transfer goes at the count",
+       .entries = {entry(5, {a})}, .node = reading(4, 4, {{kUnknown}}), .pressed = "0.2", .staying = {5},
+       .nonce = 4},
+      {.name = "replaced by a transfer the node answered: the replaced one waits for its nonce",
+       .entries = {entry(0, {a, b}, hash('b'), hash('b'))}, .node = reading(0, 1, {{kUnknown, kPending}}),
+       .pressed = "0.1", .staying = {0}, .own = true},
       {.name = "later ones queued behind a dropped one: it fills the gap",
        .entries = {entry(4, {a}, "", dropped), entry(5, {b}, hash('b'), hash('b'))},
        .node = reading(4, 4, {{kUnknown}, {kPending}}), .pressed = "0.3", .staying = {4, 5}, .nonce = 4},
@@ -151,6 +173,7 @@ TEST(SettlingASender, WhatAPressIsToldAndWhereItsTransferGoes) {
     }
     EXPECT_TRUE(s.search.empty());
     EXPECT_EQ(s.behind, c.behind);
+    EXPECT_EQ(s.own_unsettled, c.own);
     std::vector<std::string> resent;
     for (const Resend& r : s.resend) {
       resent.push_back(c.entries.at(r.entry).attempts.at(r.attempt).intent.amount);
@@ -170,7 +193,7 @@ TEST(SettlingASender, WhatAPressIsToldAndWhereItsTransferGoes) {
       }
       ASSERT_TRUE(s.verdict->shown) << "what the form shows is told to the journal";
       EXPECT_EQ(s.verdict->shown->from, kFrom);
-    } else if (!c.behind) {
+    } else if (!c.behind && !c.own) {
       EXPECT_EQ(nonce_for_new_transfer(s, pressed), c.nonce);
     }
   }
@@ -192,7 +215,11 @@ TEST(SettlingASender, WhatAFormShowedIsMarkedOnItsEntryOnly) {
   ASSERT_EQ(entries.size(), 1u) << "mined and told: it leaves";
   EXPECT_EQ(entries.at(0).nonce, 1);
 
-  // What the user was told survives the file; a journal written before it knew counts its answered ones as told.
+  // What the user was told and the chain it was signed on survive the file; a journal written before it knew
+  // counts its answered ones as told.
+  entries.at(0).chain = hash('c');
+  entries.at(0).seen_block = 7;
+  entries.at(0).seen_hash = hash('d');
   const std::vector<JournalEntry> back = journal_from_json(journal_to_json(entries));
   EXPECT_EQ(back, entries);
   json old = json::parse(journal_to_json(entries));

@@ -60,6 +60,10 @@ std::string earlier_went_text(const engine::TransferIntent& earlier) {
   return "Earlier transfer of " + amount_text(earlier) + " went";
 }
 
+std::string earlier_pending_text(const engine::TransferIntent& earlier) {
+  return "Earlier transfer of " + amount_text(earlier) + " is pending";
+}
+
 std::string may_have_gone_text(const engine::TransferIntent& earlier) {
   return amount_text(earlier) + " may have been sent";
 }
@@ -72,6 +76,10 @@ std::string never_went_text(const engine::TransferIntent& earlier) { return tran
 
 std::string not_sent_text(const engine::TransferIntent& pressed, const std::string& reason) {
   return amount_text(pressed) + " not sent: " + reason;
+}
+
+std::string earlier_not_sent_text(const engine::TransferIntent& earlier, const std::string& reason) {
+  return "Earlier " + not_sent_text(earlier, reason);
 }
 
 TransferFlow::TransferFlow(tk::Owner& owner, int estimate_delay_ms, std::shared_ptr<WalletEngine> engine,
@@ -315,6 +323,9 @@ void TransferFlow::answer(tk::Outcome<engine::TransferResult>& r) {
     case Status::earlier_sent:
       tell(earlier_went_text(*result.earlier));
       break;
+    case Status::earlier_pending:
+      tell(earlier_pending_text(*result.earlier));
+      break;
     case Status::went_instead:
       tell(went_instead_text(*result.earlier, *result.told_went));
       break;
@@ -325,7 +336,8 @@ void TransferFlow::answer(tk::Outcome<engine::TransferResult>& r) {
       tell(never_went_text(*result.earlier));
       break;
     case Status::not_sent:
-      tell(not_sent_text(pressed, result.reason));
+      // Bytes of an earlier transfer that went again are named, never the pressed one, which was not signed.
+      tell(result.earlier ? earlier_not_sent_text(*result.earlier, result.reason) : not_sent_text(pressed, result.reason));
       break;
     case Status::journal_unreadable:
       tell(kJournalUnreadable);
