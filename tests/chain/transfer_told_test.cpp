@@ -1,10 +1,10 @@
 // What the user was told of each transfer. An answer no screen showed (a log-out or a closed window while the
 // node answered) is told at the next press before anything is signed; a transaction mined in place of the one
-// the user was told went is reported; a sent transfer the node lost goes again with its own bytes; one whose nonce
-// another transaction used is told it never went; a node behind the chain gets "try again", never an outcome; what
-// a form showed survives a failed press and an exit while the journal is held; a refused replacement is never
-// named as the transfer that may have gone; a journal write that fails after the node took the transfer still
-// reports it sent; a log-out during a press lets nothing leave.
+// the user was told went is reported; a sent transfer the node lost goes again with its own bytes (a refusal of
+// them names that transfer); one whose nonce another transaction used is told it never went; a node behind the
+// chain gets "try again", never an outcome; what a form showed survives a failed press and an exit while the
+// journal is held; a refused replacement is never named as the transfer that may have gone; a journal write that
+// fails after the node took the transfer still reports it sent; a log-out during a press lets nothing leave.
 // Every test ends with the chain read past the node proxy.
 #include <sys/resource.h>
 
@@ -132,6 +132,35 @@ TEST_F(TransferToldTest, ASentTransferTheNodeLostGoesAgainWithItsOwnBytes) {
     EXPECT_EQ(mined(), mined_before + 2);
     EXPECT_EQ(received() - received_before, tenth + fifth);
   }
+}
+
+// The node refuses for good the bytes of a lost transfer as they go again (funds spent meanwhile, say): the press
+// names that transfer and its reason, never the one pressed, which was not signed. Once they can go, the next
+// press sends them and pays after them.
+TEST_F(TransferToldTest, ARefusedResendNamesItsOwnTransferNotThePressedOne) {
+  const FeeEstimate quote = wallet->estimate_transfer(tenth_eth);
+  const uint256 mined_before = mined(), received_before = received();
+  fault({{"match", "eth_sendRawTransaction"},
+         {"rpc_answer", {{"eth_sendRawTransaction", "0x" + std::string(64, 'e')}}},
+         {"times", 1}});
+  ASSERT_EQ(press(tenth_eth, quote).status, Status::sent);
+  fault({{"match", "eth_sendRawTransaction"},
+         {"rpc_error",
+          {{"eth_sendRawTransaction", {{"code", -32000}, {"message", "insufficient funds for gas * price + value"}}}}},
+         {"times", 1}});
+  const TransferResult refused = press(fifth_eth, quote);
+  EXPECT_EQ(refused.status, Status::not_sent);
+  EXPECT_EQ(refused.reason, "insufficient funds");
+  ASSERT_TRUE(refused.earlier) << "the refused bytes are named";
+  EXPECT_TRUE(refused.earlier->same_form(tenth_eth));
+  ASSERT_EQ(journal_entries().size(), 1u);
+  EXPECT_EQ(journal_entries().at(0).attempts.size(), 1u) << "nothing signed for the pressed transfer";
+
+  const TransferResult paid = press(fifth_eth, quote);
+  ASSERT_EQ(paid.status, Status::sent);
+  EXPECT_EQ(nonce_of(paid.hash), mined_before + 1);
+  EXPECT_EQ(mined(), mined_before + 2);
+  EXPECT_EQ(received() - received_before, tenth + fifth);
 }
 
 // A transfer shown sent that never reached the chain (a node that answered its hash and lost it, a backend behind
