@@ -12,6 +12,9 @@ std::string lower(std::string s) {
   return s;
 }
 
+// The highest count an account can reach: nonces stay below 2^64 - 1.
+const eth::uint256 kMaxCount = (eth::uint256(1) << 64) - 1;
+
 bool has(const std::string& text, const char* part) { return text.find(part) != std::string::npos; }
 
 using Status = TransferResult::Status;
@@ -101,6 +104,12 @@ SenderSettled settle_sender(const std::vector<JournalEntry>& entries, const Send
     }
     return e.told;
   };
+  // Counts no chain can show: one that fell between the two reads, or past the highest an account can reach.
+  if (reading.mined_after < reading.mined_before || reading.mined_after > kMaxCount || reading.pending > kMaxCount) {
+    out.entries = entries;
+    out.behind = true;
+    return out;
+  }
   std::vector<eth::uint256> on_node;  // nonces our own transactions hold on the node
   eth::uint256 used_below = 0;
   for (std::size_t i = 0; i < entries.size(); ++i) {

@@ -158,6 +158,11 @@ TEST(SettlingASender, WhatAPressIsToldAndWhereItsTransferGoes) {
       {.name = "only refused bytes and no old state: never named as maybe sent",
        .entries = {entry(0, {sent("0.2", 'b', true)})}, .node = reading(1, 1, {{kUnknown}}), .pressed = "0.2",
        .users = {{0, kUnknowable}}, .nonce = 1},
+      // Counts no chain can show prove nothing.
+      {.name = "a count that fell between the reads: try again", .entries = {entry(0, {a}, hash('a'), hash('a'))},
+       .node = SenderReading{2, 1, {{kUnknown}}, 1, 2}, .pressed = "0.1", .staying = {0}, .behind = true},
+      {.name = "a count beyond any account's nonces: try again", .entries = {},
+       .node = SenderReading{0, 0, {}, 1, uint256(1) << 64}, .pressed = "0.1", .behind = true},
       {.name = "told it may have gone: it leaves", .entries = {entry(0, {a}, "", maybe)},
        .node = reading(1, 1, {{kUnknown}}), .pressed = "0.1", .nonce = 1},
   };
