@@ -60,6 +60,12 @@ json Devnet::balances(const std::string& address) {
   return control("GET", "/__control/balances?address=" + address);
 }
 
+json Devnet::fund(const std::string& address, const json& funding) {
+  json body = funding;
+  body["address"] = address;
+  return control("POST", "/__control/fund", body);
+}
+
 void Devnet::add_fault(const json& fault) { control("POST", "/__control/fault", fault); }
 
 void Devnet::set_latency(int ms, const std::string& session) {

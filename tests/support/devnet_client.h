@@ -41,6 +41,9 @@ class Devnet {
   Account new_account(const nlohmann::json& funding = nlohmann::json::object());
   // Balances in base units: {"eth_wei": "...", "tokens": {"USDT": "...", ...}}.
   nlohmann::json balances(const std::string& address);
+  // Sets (not adds) the balances of any address, `funding` as the control API takes it ({"eth": "1", "tokens":
+  // {"USDT": "5"}}, whole units); answers its balances as balances() does.
+  nlohmann::json fund(const std::string& address, const nlohmann::json& funding);
 
   // Control of the stand-ins. A fault takes the control API's fields (session, service, kind,
   // match, status, body, json, content_type, delay_ms, reset, times) and the node proxy's (gas_price,
