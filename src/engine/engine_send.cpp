@@ -308,6 +308,8 @@ TransferResult Engine::press_send(const TransferIntent& pressed, const FeeEstima
         continue;
       }
       if (answer.refusal == Refusal::gap && e.nonce > settled.frontier && replaced_under(w3, e)) {
+        // On their way as soon as the nonces below are used: told as such to a user who was never told of them.
+        reading.lookups[r.entry][r.attempt] = json{{"blockNumber", nullptr}};
         waiting.push_back(a.raw);
         continue;
       }

@@ -3,7 +3,8 @@
 // back out of the chain. Every journal entry belongs to the chain it was signed for: an old chain's bytes are
 // neither sent to a new one nor waited for there. Bytes the chain lost that wait above a gap (a nonce below them
 // unused) stop nothing where the block their press saw was replaced: the new transfer takes the node's count and
-// they go right after it. A head below that block proves nothing (a node that lags shows that too): try again.
+// they go right after it (told first to a user who never saw them go). A head below that block proves nothing (a
+// node that lags shows that too): try again.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -47,11 +48,12 @@ class ChangedChain : public ::testing::Test {
     wallet->http_client().set_timeout(std::chrono::minutes(10));
   }
 
-  // One press of Send of `amount` ether to the receiver, whose outcome the form shows.
-  TransferResult press(const std::string& amount) {
+  // One press of Send of `amount` ether to the receiver, whose outcome the form shows (unless `seen` is false: the
+  // form went away first, and the caller ends the wallet entry).
+  TransferResult press(const std::string& amount, bool seen = true) {
     const TransferIntent intent{receiver.address, amount, "", wallet->current_entry()};
     const TransferResult r = wallet->transfer(intent, wallet->estimate_transfer(intent));
-    wallet->outcome_shown(r);
+    if (seen) wallet->outcome_shown(r);
     for (const JournalEntry& e : journal()) {
       for (const JournalAttempt& a : e.attempts) signings[a.hash] = {a.intent.amount, e.nonce};
     }
@@ -204,6 +206,40 @@ TEST_F(ChangedChain, BytesAReorgLeftAboveAGapWaitForTheNextTransferNeverInItsPla
   ASSERT_EQ(w.status, Status::sent);
   EXPECT_EQ(nonce_of(w.hash), n + 2);
   EXPECT_EQ(journal().size(), 1u);
+}
+
+// The same reorg, but nobody saw Y's answer: its bytes, waiting above the gap, would go with the next transfer.
+// The press says so first and signs nothing; the press after pays at n, and Y goes right after it.
+TEST_F(ChangedChain, UntoldBytesAReorgLeftWaitingAreToldBeforeTheyGo) {
+  start_network();
+  sender = (*net)->new_account();
+  receiver = (*net)->new_account({{"eth", "0"}});
+  sign_in();
+  ASSERT_EQ(press("0.005").status, Status::sent);
+  const uint256 n = count("latest");
+  const uint256 before = eth_of(receiver.address);
+  const json snapshot = node().call("evm_snapshot");
+  ASSERT_EQ(press("0.011").status, Status::sent);
+  const TransferResult y = press("0.022", false);
+  ASSERT_EQ(y.status, Status::sent);
+  wallet->end_wallet_entry();  // the log-out that took the form away
+  wallet->set_log_username("alice");
+  ASSERT_TRUE(node().call("evm_revert", {snapshot}).get<bool>());
+  for (int i = 0; i < 3; ++i) node().call("evm_mine");
+
+  const std::size_t signed_before = signings.size();
+  const TransferResult told = press("0.033");
+  ASSERT_EQ(told.status, Status::earlier_pending);
+  ASSERT_TRUE(told.earlier);
+  EXPECT_EQ(told.earlier->amount, "0.022");
+  EXPECT_EQ(signings.size(), signed_before) << "told before anything else moves";
+  EXPECT_EQ(count("pending"), n);
+
+  const TransferResult z = press("0.033");
+  ASSERT_EQ(z.status, Status::sent);
+  EXPECT_EQ(nonce_of(z.hash), n);
+  EXPECT_EQ(count("latest"), n + 2) << "Y's own bytes went right after Z";
+  EXPECT_EQ(eth_of(receiver.address) - before, ether("0.033") + ether("0.022"));
 }
 
 }  // namespace
