@@ -3,9 +3,10 @@
 #   a. the window is closed while the node holds the answer to Send: the program waits for the transfer, then
 #      ends. Started again on the same data folder, the same transfer shows the sent page and signs nothing.
 #   b. the local chain starts afresh while the data folder stays (what scripts/run does at every start), on a
-#      devnet of this script's own: the transfer the user saw sent is not on the new chain, which proves nothing
-#      about it (its signed bytes are valid wherever its nonce is free). The next press sends those very bytes
-#      again, signs nothing in their place, and pays after them: the new chain holds both, once each.
+#      devnet of this script's own: two transfers on the first chain, then one on each of two fresh chains. The
+#      journal's transfers of an earlier chain are not sent to the new one and do not stand in its way: the
+#      press signs at the new chain's count and shows the sent page, and each new chain holds just that one
+#      transfer.
 # Each part ends with the chain read directly.
 set -euo pipefail
 
@@ -24,9 +25,9 @@ trap '"$tools/stop" "$own" >/dev/null; e2e_cleanup' EXIT
 
 json() { python3 -c 'import json, sys; d = json.load(sys.stdin); print(eval(sys.argv[1], {}, {"d": d}))' "$1"; }
 # A node's answer to one call, read past the program (and past any proxy).
-rpc() {
+rpc() {  # node, method, parameters[, what of the answer d to print]
   curl -sf -H 'content-type: application/json' \
-    -d "{\"jsonrpc\":\"2.0\",\"id\":1,\"method\":\"$2\",\"params\":$3}" "$1" | json "d['result']"
+    -d "{\"jsonrpc\":\"2.0\",\"id\":1,\"method\":\"$2\",\"params\":$3}" "$1" | json "${4:-d['result']}"
 }
 hex_int() { python3 -c 'import sys; print(int(sys.argv[1], 16))' "$1"; }
 nonce() { hex_int "$(rpc "$1" eth_getTransactionCount "[\"$2\", \"$3\"]")"; }  # node, address, block
@@ -112,27 +113,64 @@ close_app
 
 # --- b. the chain starts afresh, the data folder stays -----------------------------------------------------------
 
+genesis() { rpc "$node" eth_getBlockByNumber '["0x0", false]' "d['result']['hash']"; }
+# A fresh chain in $own with the sender funded again (sets node and chain, the hash of its block 0).
+fresh_chain() {
+  "$tools/stop" "$own" >/dev/null
+  "$tools/start" "$own" >/dev/null
+  "$tools/fund" "$own" "$sender" eth=2 >/dev/null
+  node=$(sed -n 's/^NODE_URL=//p' "$own/devnet.env")
+  [ "$(nonce "$node" "$sender" latest)" = 0 ] || fail "the sender has a count on the new chain"
+  [ "$(genesis)" != "$chain" ] || fail "the new chain has the old one's block 0"
+  chain=$(genesis)
+}
+# The press has ended: the sent page, or the form's message line tells something other than the fee.
+press_ended() {
+  on_top frame3 && return 0
+  local texts
+  texts=$(peek texts) || return 1
+  ! grep '^Estimated fee: ' <<<"$texts" >/dev/null
+}
+# $1 ETH to the recipient, shown sent within two presses: a first press that ends with a message gets one more.
+send_within_two() {
+  send_ether "$1" "$recipient"
+  wait_for press_ended || { peek texts >&2; fail "the press of $1 ETH did not end (run $run)"; }
+  on_top frame3 && return 0
+  echo "the first press of $1 ETH ended on the form (run $run); its texts:" >&2
+  peek texts | sed 's/^/  /' >&2
+  click 690 463
+  wait_for on_top frame3 && return 0
+  peek texts >&2
+  fail "two presses of $1 ETH did not show the sent page (run $run)"
+}
+# The chain holds the sender's transfers of this chain alone: $1 of them, $2 wei in all to the recipient.
+chain_holds() {
+  [ "$(nonce "$node" "$sender" latest)" = "$1" ] || fail "the sender has not $1 transactions (run $run)"
+  [ "$(nonce "$node" "$sender" pending)" = "$1" ] || fail "the sender has another transaction (run $run)"
+  [ "$(wei "$node" "$recipient")" = "$2" ] || fail "the recipient did not get $2 wei (run $run)"
+}
+
 "$tools/start" "$own" >/dev/null
+node=$(sed -n 's/^NODE_URL=//p' "$own/devnet.env")
+chain=$(genesis)
 new_wallet "$own" bob
 
 start_app "$work/bob" "$own/settings.json" "$timings"
 enter_wallet bob
-send_ether 0.1 "$recipient"
+send_ether 0.011 "$recipient"
 wait_folder frame3
+click 131 246; wait_folder frame0  # the dashboard; send_ether opens the form from there
+send_ether 0.022 "$recipient"
+wait_folder frame3
+chain_holds 2 33000000000000000
 close_app
 
-"$tools/stop" "$own" >/dev/null
-"$tools/start" "$own" >/dev/null
-"$tools/fund" "$own" "$sender" eth=2 >/dev/null
-node=$(sed -n 's/^NODE_URL=//p' "$own/devnet.env")
-[ "$(nonce "$node" "$sender" latest)" = 0 ] || fail "the devnet did not start afresh"
-
-start_app "$work/bob" "$own/settings.json" "$timings"
-enter_wallet bob
-send_ether 0.1 "$recipient"
-wait_folder frame3
-[ "$(nonce "$node" "$sender" latest)" = 2 ] || fail "the transfer the user saw sent did not go before the new one"
-[ "$(nonce "$node" "$sender" pending)" = 2 ] || fail "the sender has another transaction"
-[ "$(wei "$node" "$recipient")" = 200000000000000000 ] || fail "the recipient did not get each 0.1 ETH once"
-close_app
-echo "a held answer over a closed window was told once, and a transfer of a forgotten chain went again"
+for amount in 0.033 0.044; do
+  fresh_chain
+  start_app "$work/bob" "$own/settings.json" "$timings"
+  enter_wallet bob
+  send_within_two "$amount"
+  chain_holds 1 "$(python3 -c 'import decimal, sys; print(int(decimal.Decimal(sys.argv[1]) * 10**18))' "$amount")"
+  close_app
+done
+echo "a held answer over a closed window was told once; the transfers of forgotten chains stayed off new ones"
