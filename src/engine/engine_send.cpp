@@ -83,8 +83,11 @@ SenderReading read_node(const eth::RpcClient& w3, const std::string& from, const
 }
 
 // A chain changed under an entry: the block its press saw is replaced at its height (a reorg, a chain started
-// afresh from the same block 0). A head below it proves nothing: a node that lags shows that too.
-bool replaced_under(const eth::RpcClient& w3, const JournalEntry& e) {
+// afresh from the same block 0). A head below it proves nothing: a node that lags shows that too. An entry of a
+// journal that recorded neither its chain nor what its press saw counts as changed under: such journals sent an
+// old chain's bytes on to a chain started afresh, where the gaps below them are never filled otherwise.
+bool changed_under(const eth::RpcClient& w3, const JournalEntry& e) {
+  if (e.chain.empty() && e.seen_hash.empty()) return true;
   if (e.seen_hash.empty()) return false;
   try {
     const std::optional<std::string> now =
@@ -307,7 +310,7 @@ TransferResult Engine::press_send(const TransferIntent& pressed, const FeeEstima
         reading.lookups[r.entry][r.attempt] = json{{"blockNumber", nullptr}};  // pending again
         continue;
       }
-      if (answer.refusal == Refusal::gap && e.nonce > settled.frontier && replaced_under(w3, e)) {
+      if (answer.refusal == Refusal::gap && e.nonce > settled.frontier && changed_under(w3, e)) {
         // On their way as soon as the nonces below are used: told as such to a user who was never told of them.
         reading.lookups[r.entry][r.attempt] = json{{"blockNumber", nullptr}};
         waiting.push_back(a.raw);

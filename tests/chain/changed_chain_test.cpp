@@ -19,6 +19,7 @@
 #include "eth/units.h"
 #include "support/devnet_client.h"
 #include "support/paths.h"
+#include "support/store_files.h"
 
 namespace corvelle::engine {
 namespace {
@@ -240,6 +241,39 @@ TEST_F(ChangedChain, UntoldBytesAReorgLeftWaitingAreToldBeforeTheyGo) {
   EXPECT_EQ(nonce_of(z.hash), n);
   EXPECT_EQ(count("latest"), n + 2) << "Y's own bytes went right after Z";
   EXPECT_EQ(eth_of(receiver.address) - before, ether("0.033") + ether("0.022"));
+}
+
+// A journal written before entries knew their chain, by a build that sent an old chain's bytes on to the next one:
+// its entry above the fresh chain's count (nonces below it unused there) stops nothing. The press pays at the
+// node's count, and the old bytes go once the nonces below them are used, as that build told the user they went.
+TEST_F(ChangedChain, AJournalThatDidNotKnowItsChainStopsNothingOnAFreshOne) {
+  start_network();
+  sender = (*net)->new_account();
+  receiver = (*net)->new_account({{"eth", "0"}});
+  sign_in();
+  for (const char* amount : {"0.005", "0.011", "0.022"}) ASSERT_EQ(press(amount).status, Status::sent) << amount;
+  ASSERT_EQ(count("latest"), 3);
+  // Only the last is still held (the others were settled by the presses after them); written as that build did.
+  const std::filesystem::path file = folder / std::string(transfer_journal_path);
+  json old = json::parse(wallet->decrypt_data(test::read_text(file)).view());
+  ASSERT_EQ(old.at("transfers").size(), 1u);
+  for (json& t : old.at("transfers")) {
+    for (const char* member : {"chain", "seen_block", "seen_hash"}) t.erase(member);
+  }
+  test::write_text(file, wallet->encrypt_data(old.dump()));
+
+  start_network();
+  (*net)->fund(sender.address, {{"eth", "100"}});
+  sign_in();
+  const uint256 before = eth_of(receiver.address);
+  const TransferResult z = press("0.033");
+  ASSERT_EQ(z.status, Status::sent);
+  EXPECT_EQ(nonce_of(z.hash), 0);
+  const TransferResult w = press("0.044");
+  ASSERT_EQ(w.status, Status::sent);
+  EXPECT_EQ(nonce_of(w.hash), 1);
+  EXPECT_EQ(count("latest"), 3) << "the old bytes went right after the nonces below them";
+  EXPECT_EQ(eth_of(receiver.address) - before, ether("0.033") + ether("0.044") + ether("0.022"));
 }
 
 }  // namespace
