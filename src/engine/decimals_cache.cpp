@@ -1,17 +1,15 @@
 #include "engine/decimals_cache.h"
 
-#include <cctype>
 #include <stdexcept>
 
+#include "engine/ascii_lower.h"
 #include "engine/token_lists.h"
 #include "eth/abi.h"
 
 namespace corvelle::engine {
 
 std::string DecimalsCache::key(const std::string& contract) {
-  std::string k = contract;
-  for (char& c : k) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return k;
+  return ascii_lower(contract);
 }
 
 std::optional<unsigned> DecimalsCache::find(const std::string& contract) const {

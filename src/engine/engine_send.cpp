@@ -2,9 +2,11 @@
 #include <algorithm>
 #include <cctype>
 #include <ctime>
+#include <iterator>
 #include <optional>
 #include <stdexcept>
 
+#include "engine/ascii_lower.h"
 #include "engine/engine.h"
 #include "engine/nonce_search.h"
 #include "engine/transfer_settling.h"
@@ -21,26 +23,26 @@ using eth::uint256;
 using nlohmann::json;
 using Status = TransferResult::Status;
 
-std::string lower(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return s;
-}
-
-// A block's hash in lower case, when `block` reads as a block with a number.
-std::optional<std::string> block_hash(const json& block) {
+// A block as a node showed it: its number and its hash in lower case.
+struct BlockId {
+  uint256 number;
+  std::string hash;
+};
+std::optional<BlockId> block_id(const json& block) {
   if (!block.is_object() || !block.contains("hash") || !block["hash"].is_string() || !block.contains("number")) {
     return std::nullopt;
   }
-  std::string hash = lower(block["hash"].get<std::string>());
-  const bool hex = hash.size() == 66 && hash.starts_with("0x") &&
-                   std::all_of(hash.begin() + 2, hash.end(), [](char c) { return std::isxdigit(static_cast<unsigned char>(c)); });
+  BlockId id{0, ascii_lower(block["hash"].get<std::string>())};
+  const bool hex = id.hash.size() == 66 && id.hash.starts_with("0x") &&
+                   std::all_of(id.hash.begin() + 2, id.hash.end(),
+                               [](char c) { return std::isxdigit(static_cast<unsigned char>(c)); });
+  if (!hex) return std::nullopt;
   try {
-    (void)eth::parse_quantity(block["number"]);
+    id.number = eth::parse_quantity(block["number"]);
   } catch (const std::exception&) {
     return std::nullopt;
   }
-  if (!hex) return std::nullopt;
-  return hash;
+  return id;
 }
 
 SenderReading read_node(const eth::RpcClient& w3, const std::string& from, const std::vector<JournalEntry>& entries,
@@ -73,10 +75,9 @@ SenderReading read_node(const eth::RpcClient& w3, const std::string& from, const
   if (send_reads) {
     r.gas_price = eth::parse_quantity(replies[at++]);
     r.pending = eth::parse_quantity(replies[at++]);
-    const json& head = replies[at++];
-    if (const std::optional<std::string> hash = block_hash(head)) {
-      r.head = eth::parse_quantity(head.at("number"));
-      r.head_hash = *hash;
+    if (const std::optional<BlockId> head = block_id(replies[at++])) {
+      r.head = head->number;
+      r.head_hash = head->hash;
     }
   }
   return r;
@@ -90,9 +91,8 @@ bool changed_under(const eth::RpcClient& w3, const JournalEntry& e) {
   if (e.chain.empty() && e.seen_hash.empty()) return true;
   if (e.seen_hash.empty()) return false;
   try {
-    const std::optional<std::string> now =
-        block_hash(w3.call("eth_getBlockByNumber", {eth::to_quantity(e.seen_block), false}));
-    return now && *now != e.seen_hash;
+    const std::optional<BlockId> now = block_id(w3.call("eth_getBlockByNumber", {eth::to_quantity(e.seen_block), false}));
+    return now && now->hash != e.seen_hash;
   } catch (const std::exception&) {
     return false;
   }
@@ -215,17 +215,17 @@ std::string Engine::chain_of(std::uint64_t entry) const {
     std::lock_guard lock(chain_lock_);
     if (chain_entry_ == entry && !chain_.empty()) return chain_;
   }
-  std::optional<std::string> hash;
+  std::optional<BlockId> first;
   try {
-    hash = block_hash(w3.call("eth_getBlockByNumber", {"0x0", false}));
+    first = block_id(w3.call("eth_getBlockByNumber", {"0x0", false}));
   } catch (const eth::RpcError&) {
   } catch (const eth::RpcReplyError&) {
   }
   // A node that cannot show its block 0 gets every entry, as journals that did not know their chain had.
-  if (!hash) return "";
+  if (!first) return "";
   std::lock_guard lock(chain_lock_);
   chain_entry_ = entry;
-  chain_ = *hash;
+  chain_ = first->hash;
   return chain_;
 }
 
@@ -274,15 +274,10 @@ TransferResult Engine::press_send(const TransferIntent& pressed, const FeeEstima
   const bool marked = apply_shown(entries, marks);
   // Entries signed for another chain (the local network started afresh) stay in the journal as they are: their
   // bytes are never sent to this chain, and its nonces owe them nothing.
-  std::vector<JournalEntry> elsewhere;
-  for (auto it = entries.begin(); it != entries.end();) {
-    if (of_chain(*it, chain)) {
-      ++it;
-    } else {
-      elsewhere.push_back(std::move(*it));
-      it = entries.erase(it);
-    }
-  }
+  const auto others = std::stable_partition(entries.begin(), entries.end(),
+                                            [&chain](const JournalEntry& e) { return of_chain(e, chain); });
+  const std::vector<JournalEntry> elsewhere(std::make_move_iterator(others), std::make_move_iterator(entries.end()));
+  entries.erase(others, entries.end());
   const auto all = [&elsewhere](std::vector<JournalEntry> mine) {
     mine.insert(mine.end(), elsewhere.begin(), elsewhere.end());
     return mine;

@@ -8,6 +8,7 @@
 #include <mutex>
 #include <ostream>
 
+#include "engine/ascii_lower.h"
 #include "net/printable.h"
 #include "net/url.h"
 
@@ -33,11 +34,6 @@ std::string local_date(const std::string& timestamp) {
   char buf[64];
   if (std::strftime(buf, sizeof buf, "%d-%m-%Y, %H:%M", &parts) == 0) return {};
   return buf;
-}
-
-std::string lower(std::string text) {
-  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return text;
 }
 
 }  // namespace
@@ -92,7 +88,7 @@ std::vector<HistoryRow> format_history(const std::vector<RawHistoryRow>& rows, c
   std::stable_sort(ordered.begin(), ordered.end(),
                    [](const RawHistoryRow* a, const RawHistoryRow* b) { return a->timestamp > b->timestamp; });
 
-  const std::string own = lower(own_address);
+  const std::string own = ascii_lower(own_address);
   std::vector<HistoryRow> result;
   for (const RawHistoryRow* row : ordered) {
     if (!row->function_name.empty()) continue;

@@ -1,19 +1,15 @@
 #include "engine/nonce_search.h"
 
 #include <algorithm>
-#include <cctype>
 #include <optional>
+
+#include "engine/ascii_lower.h"
 
 namespace corvelle::engine {
 namespace {
 
 using eth::uint256;
 using nlohmann::json;
-
-std::string lower(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return s;
-}
 
 // The search ran out of requests or time: it proves nothing either way.
 struct OutOfBounds {};
@@ -22,8 +18,8 @@ struct Contradiction {};
 
 class Search {
  public:
-  Search(const eth::RpcClient& w3, std::string from, const uint256& nonce, const NonceSearchLimits& limits)
-      : w3_(w3), from_(std::move(from)), nonce_(nonce), limits_(limits),
+  Search(const eth::RpcClient& w3, std::string from, const NonceSearchLimits& limits)
+      : w3_(w3), from_(std::move(from)), limits_(limits),
         deadline_(std::chrono::steady_clock::now() + limits.budget) {}
 
   uint256 head() {
@@ -55,7 +51,6 @@ class Search {
 
   const eth::RpcClient& w3_;
   std::string from_;
-  uint256 nonce_;
   NonceSearchLimits limits_;
   std::chrono::steady_clock::time_point deadline_;
   std::size_t requests_ = 0;
@@ -84,25 +79,33 @@ uint256 narrow(Search& search, const uint256& nonce, uint256 lo, uint256 lo_coun
   return hi;
 }
 
+// One of ours among a block's transactions, read whole or as hashes only (a block too large to read whole).
+std::optional<std::string> ours_among(const json& block, const std::vector<std::string>& ours) {
+  for (const json& tx : block["transactions"]) {
+    const json* hash = tx.is_string() ? &tx : tx.is_object() && tx.contains("hash") ? &tx["hash"] : nullptr;
+    if (!hash || !hash->is_string()) continue;
+    std::string text = ascii_lower(hash->get<std::string>());
+    if (std::find(ours.begin(), ours.end(), text) != ours.end()) return text;
+  }
+  return std::nullopt;
+}
+
+bool has_transactions(const json& block) {
+  return block.is_object() && block.contains("transactions") && block["transactions"].is_array();
+}
+
 // Which transaction of `block` (a block read with its transactions) used the nonce: one of ours by its hash,
 // else the sender's transaction of that nonce. `unreadable`: the block, or one of its transactions, does not read
 // as nodes write them, so that the sender's transaction may be among them.
 std::optional<std::string> user_in(const json& block, const std::string& sender, const uint256& nonce,
                                    const std::vector<std::string>& ours, bool& unreadable) {
-  unreadable = true;
-  if (!block.is_object() || !block.contains("transactions") || !block["transactions"].is_array()) {
-    return std::nullopt;
-  }
-  unreadable = false;
-  for (const json& tx : block["transactions"]) {
-    if (!tx.is_object() || !tx.contains("hash") || !tx["hash"].is_string()) continue;
-    const std::string hash = lower(tx["hash"].get<std::string>());
-    if (std::find(ours.begin(), ours.end(), hash) != ours.end()) return hash;
-  }
+  unreadable = !has_transactions(block);
+  if (unreadable) return std::nullopt;
+  if (std::optional<std::string> hash = ours_among(block, ours)) return hash;
   for (const json& tx : block["transactions"]) {
     try {
-      if (lower(tx.at("from").get<std::string>()) == sender && eth::parse_quantity(tx.at("nonce")) == nonce) {
-        return lower(tx.at("hash").get<std::string>());
+      if (ascii_lower(tx.at("from").get<std::string>()) == sender && eth::parse_quantity(tx.at("nonce")) == nonce) {
+        return ascii_lower(tx.at("hash").get<std::string>());
       }
     } catch (const std::exception&) {
       unreadable = true;  // not a transaction as nodes write them
@@ -111,31 +114,16 @@ std::optional<std::string> user_in(const json& block, const std::string& sender,
   return std::nullopt;
 }
 
-// The same from a block read with its transactions' hashes only (a block too large to read whole): only ours can
-// be told apart.
-bool holds_ours(const json& block, const std::vector<std::string>& ours, std::string& hash) {
-  if (!block.is_object() || !block.contains("transactions") || !block["transactions"].is_array()) return false;
-  for (const json& h : block["transactions"]) {
-    if (!h.is_string()) continue;
-    const std::string text = lower(h.get<std::string>());
-    if (std::find(ours.begin(), ours.end(), text) != ours.end()) {
-      hash = text;
-      return true;
-    }
-  }
-  return false;
-}
-
 }  // namespace
 
 NonceUser find_nonce_user(const eth::RpcClient& w3, const std::string& from, const uint256& nonce,
                           const std::vector<std::string>& ours_in, const NonceSearchLimits& limits) {
   constexpr std::size_t kProbes = 16;
   std::vector<std::string> ours;
-  for (const std::string& h : ours_in) ours.push_back(lower(h));
+  for (const std::string& h : ours_in) ours.push_back(ascii_lower(h));
   const NonceUser contradicts{NonceUser::Kind::contradicts, ""};
   const NonceUser unknowable{NonceUser::Kind::unknowable, ""};
-  Search search(w3, from, nonce, limits);
+  Search search(w3, from, limits);
   uint256 used_at = 0;
   try {
     const uint256 head = search.head();
@@ -175,7 +163,7 @@ NonceUser find_nonce_user(const eth::RpcClient& w3, const std::string& from, con
     return contradicts;  // counts or a head that are no quantities
   }
   // The block itself. A node without it (an error), a block too large or malformed: nothing can be learnt.
-  const std::string sender = lower(from);
+  const std::string sender = ascii_lower(from);
   try {
     const json block = search.block(used_at, true);
     bool unreadable = false;
@@ -188,8 +176,10 @@ NonceUser find_nonce_user(const eth::RpcClient& w3, const std::string& from, con
   } catch (const std::exception&) {
   }
   try {
-    std::string hash;
-    if (holds_ours(search.block(used_at, false), ours, hash)) return {NonceUser::Kind::found, hash};
+    const json hashes = search.block(used_at, false);
+    if (has_transactions(hashes)) {
+      if (const std::optional<std::string> hash = ours_among(hashes, ours)) return {NonceUser::Kind::found, *hash};
+    }
   } catch (const OutOfBounds&) {
   } catch (const std::exception&) {
   }

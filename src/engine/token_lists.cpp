@@ -1,6 +1,6 @@
 #include "engine/token_lists.h"
 
-#include <cctype>
+#include "engine/ascii_lower.h"
 
 namespace corvelle::engine {
 
@@ -18,8 +18,7 @@ namespace {
 
 // Lower case, "0x" added where it was left out.
 std::string address_key(std::string_view text) {
-  std::string key(text);
-  for (char& c : key) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  std::string key = ascii_lower(text);
   if (key.rfind("0x", 0) != 0) key.insert(0, "0x");
   return key;
 }

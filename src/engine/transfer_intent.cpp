@@ -1,15 +1,9 @@
 #include "engine/transfer_intent.h"
 
-#include <cctype>
+#include "engine/ascii_lower.h"
 
 namespace corvelle::engine {
 namespace {
-
-std::string lower(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return out;
-}
 
 // "1.50" and "1.5", "01" and "1" are one amount.
 std::string plain_amount(std::string_view s) {
@@ -27,8 +21,8 @@ std::string plain_amount(std::string_view s) {
 }  // namespace
 
 bool TransferIntent::same_transfer(const TransferIntent& other) const {
-  return lower(from) == lower(other.from) && lower(to) == lower(other.to) &&
-         lower(contract) == lower(other.contract) && plain_amount(amount) == plain_amount(other.amount);
+  return ascii_lower(from) == ascii_lower(other.from) && ascii_lower(to) == ascii_lower(other.to) &&
+         ascii_lower(contract) == ascii_lower(other.contract) && plain_amount(amount) == plain_amount(other.amount);
 }
 
 }  // namespace corvelle::engine

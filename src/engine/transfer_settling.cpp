@@ -1,16 +1,12 @@
 #include "engine/transfer_settling.h"
 
 #include <algorithm>
-#include <cctype>
 #include <optional>
+
+#include "engine/ascii_lower.h"
 
 namespace corvelle::engine {
 namespace {
-
-std::string lower(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return s;
-}
 
 // The highest count an account can reach: nonces stay below 2^64 - 1.
 const eth::uint256 kMaxCount = (eth::uint256(1) << 64) - 1;
@@ -284,7 +280,7 @@ Settlement settle_entry(const JournalEntry& entry, const eth::uint256& mined_bef
 }
 
 Refusal classify_refusal(const std::string& message) {
-  const std::string m = lower(message);
+  const std::string m = ascii_lower(message);
   // The same bytes again (geth, erigon, nethermind and hardhat word it differently).
   if (has(m, "already known") || has(m, "known transaction") || has(m, "alreadyknown") ||
       has(m, "already imported") || has(m, "already in the mempool")) {
@@ -307,7 +303,7 @@ Refusal classify_refusal(const std::string& message) {
 }
 
 std::string refusal_reason(const std::string& message) {
-  const std::string m = lower(message);
+  const std::string m = ascii_lower(message);
   if (has(m, "insufficient funds") || has(m, "enough funds")) return "insufficient funds";
   if (has(m, "gas too low") || has(m, "requires at least")) return "gas too low";
   if (has(m, "underpriced") || has(m, "too low for the next block") || has(m, "less than block base fee")) {

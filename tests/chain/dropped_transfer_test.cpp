@@ -16,6 +16,7 @@
 #include "eth/units.h"
 #include "support/devnet_client.h"
 #include "support/paths.h"
+#include "support/signed_transfers.h"
 
 namespace corvelle::engine {
 namespace {
@@ -36,18 +37,12 @@ TEST(DroppedTransfer, GoesAgainWithItsOwnBytesAndTheQueuedOneAfterIt) {
   wallet.set_log_username("alice");
   wallet.http_client().set_timeout(std::chrono::minutes(10));
   std::set<std::string> signed_raws;  // every transaction the program signed
-  const auto remember_raws = [&] {
-    const auto text = test::read_text(folder / std::string(transfer_journal_path));
-    for (const JournalEntry& e : journal_from_json(wallet.decrypt_data(text).view())) {
-      for (const JournalAttempt& a : e.attempts) signed_raws.insert(a.raw);
-    }
-  };
   uint256 told_went = 0;  // wei the sent pages said went
   const auto press = [&](const std::string& amount) {
     const TransferIntent intent{receiver.address, amount, "", wallet.current_entry()};
     const TransferResult r = wallet.transfer(intent, wallet.estimate_transfer(intent));
     wallet.outcome_shown(r);  // the form showed it
-    remember_raws();
+    test::collect_signed(wallet, folder.path(), signed_raws);
     if (r.status == Status::sent) told_went += eth::parse_units(amount, 18);
     return r;
   };
@@ -70,20 +65,7 @@ TEST(DroppedTransfer, GoesAgainWithItsOwnBytesAndTheQueuedOneAfterIt) {
       << "after both, never in the dropped one's place";
   EXPECT_EQ(count("pending"), amounts.size() + 1) << "the dropped one is back in the pool, the gap filled";
 
-  for (const std::string& raw : signed_raws) {
-    try {
-      node.call("eth_sendRawTransaction", {raw});
-    } catch (const eth::RpcError&) {
-    }
-  }
-  node.call("evm_mine");
-  for (const std::string& raw : signed_raws) {
-    try {
-      node.call("eth_sendRawTransaction", {raw});
-    } catch (const eth::RpcError&) {
-    }
-  }
-  node.call("evm_mine");
+  test::broadcast_again(node, signed_raws, true);
   EXPECT_EQ(count("latest"), amounts.size() + 1);
   EXPECT_EQ(uint256(own->balances(receiver.address)["eth_wei"].get<std::string>()), told_went);
 }

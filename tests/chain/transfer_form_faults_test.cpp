@@ -23,6 +23,7 @@
 #include "screens/wallet/main_window_send.h"
 #include "screens/wallet/main_window_send1.h"
 #include "support/devnet_client.h"
+#include "support/signed_transfers.h"
 
 namespace corvelle::test {
 namespace {
@@ -97,10 +98,7 @@ class TransferFormFaults : public ::testing::Test {
   // what the sent pages said went, and every transaction the program signed.
   std::string send(const Form& f, const std::string& amount, unsigned decimals) {
     press(fill_form(f, amount));
-    const fs::path journal = t.data.path() / std::string(engine::transfer_journal_path);
-    for (const engine::JournalEntry& e : engine::journal_from_json(t.engine.decrypt_data(read_text(journal)).view())) {
-      for (const engine::JournalAttempt& a : e.attempts) signed_raws.insert(a.raw);
-    }
+    collect_signed(t.engine, t.data.path(), signed_raws);
     if (visible(gui, t.app) == f.sent_page) {
       said_went += eth::parse_units(amount, decimals);
       return "sent";
@@ -110,16 +108,7 @@ class TransferFormFaults : public ::testing::Test {
     return dynamic_cast<screens::MainWindowSend1&>(*t.app.frame(f.key)).estimated_gas_text.text();
   }
   // Every transaction the program ever signed, broadcast again (twice: one may wait for another).
-  void broadcast_all_again() {
-    for (int round = 0; round < 2; ++round) {
-      for (const std::string& raw : signed_raws) {
-        try {
-          direct.call("eth_sendRawTransaction", {raw});
-        } catch (const eth::RpcError&) {
-        }
-      }
-    }
-  }
+  void broadcast_all_again() { broadcast_again(direct, signed_raws, false); }
   uint256 received(const std::string& symbol) {
     const json b = balances();
     return uint256((symbol == "ETH" ? b["eth_wei"] : b["tokens"][symbol]).get<std::string>());

@@ -17,6 +17,7 @@
 #include "eth/units.h"
 #include "support/devnet_client.h"
 #include "support/paths.h"
+#include "support/signed_transfers.h"
 
 namespace corvelle::engine {
 namespace {
@@ -40,9 +41,7 @@ class TransferPending : public ::testing::Test {
     const TransferIntent intent{receiver.address, amount, "", wallet.current_entry()};
     const TransferResult r = wallet.transfer(intent, quote);
     wallet.outcome_shown(r);
-    for (const JournalEntry& e : journal()) {
-      for (const JournalAttempt& a : e.attempts) signed_raws.insert(a.raw);
-    }
+    test::collect_signed(wallet, folder.path(), signed_raws);
     return r;
   }
   std::vector<JournalEntry> journal() {
@@ -60,17 +59,7 @@ class TransferPending : public ::testing::Test {
   int sends() { return own->node_calls(session.id); }
   uint256 received() { return uint256(own->balances(receiver.address)["eth_wei"].get<std::string>()); }
   // Every transaction the program signed goes to the node again, and whatever can be mined is.
-  void broadcast_everything_signed() {
-    for (int round = 0; round < 2; ++round) {
-      for (const std::string& raw : signed_raws) {
-        try {
-          node.call("eth_sendRawTransaction", {raw});
-        } catch (const eth::RpcError&) {
-        }
-      }
-      node.call("evm_mine");
-    }
-  }
+  void broadcast_everything_signed() { test::broadcast_again(node, signed_raws, true); }
 
   test::OwnDevnet own;
   net::HttpClient http;

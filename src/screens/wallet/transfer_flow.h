@@ -14,8 +14,8 @@
 // - One intent moves money at most once: the engine journals and settles every transfer (engine::Engine::transfer);
 //   the form shows what the engine found: sent, an earlier transfer that went (or went in place of the one
 //   reported, or never went) or is on its way, one that may have been sent, a node behind itself, a refusal with
-//   the node's reason (naming an earlier transfer whose bytes went again), or "Error!" when nothing is known; and tells the engine what it showed, so that an outcome nobody saw
-//   is told at the next press.
+//   the node's reason (naming an earlier transfer whose bytes went again), or "Error!" when nothing is known; and
+//   tells the engine what it showed, so that an outcome nobody saw is told at the next press.
 // - A form belongs to the wallet entry in which it was built: once that entry has ended (log-out) it starts no
 //   estimate, renewal or transfer, and a late answer changes nothing on screen.
 #include <chrono>
