@@ -292,8 +292,8 @@ TransferResult Engine::press_send(const TransferIntent& pressed, const FeeEstima
   }
   // Sent transfers that the node cannot show go to it again, their own bytes, oldest first: what the user was
   // told went still can, and nothing is signed in their place. Bytes that wait for lower nonces of a chain that
-  // changed under them (a reorg) stop nothing: the new transfer takes the node's next nonce, and they may go
-  // after it.
+  // changed under them (a reorg), or for a nonce another wallet of the key left free, stop nothing: the new
+  // transfer takes the node's next nonce, and they go after it.
   std::optional<TransferResult> resend_failed;
   std::vector<std::string> waiting;
   if (!settled.verdict && !settled.undecided && !settled.behind && !settled.resend.empty()) {
@@ -305,7 +305,8 @@ TransferResult Engine::press_send(const TransferIntent& pressed, const FeeEstima
         reading.lookups[r.entry][r.attempt] = json{{"blockNumber", nullptr}};  // pending again
         continue;
       }
-      if (answer.refusal == Refusal::gap && e.nonce > settled.frontier && changed_under(w3, e)) {
+      if (answer.refusal == Refusal::gap && (gap_of_another_wallet(settled, reading, e) ||
+                                             (e.nonce > settled.frontier && changed_under(w3, e)))) {
         // On their way as soon as the nonces below are used: told as such to a user who was never told of them.
         reading.lookups[r.entry][r.attempt] = json{{"blockNumber", nullptr}};
         waiting.push_back(a.raw);

@@ -72,6 +72,19 @@ bool holds_unsettled(const JournalEntry& e, const TransferIntent& pressed) {
   });
 }
 
+// Of a sent entry's transactions, the one whose bytes go again when the node shows none of them: several may be
+// valid at its nonce, and the one the user was told went is the one that must go (a node may have shown an
+// earlier one pending meanwhile, which made it the acknowledged one); else the one pressed last that the node did
+// not refuse, else the newest. None for an entry nothing was sent of.
+const JournalAttempt* resent_of(const JournalEntry& e, const std::string& told) {
+  if (const JournalAttempt* a = attempt_with(e, told)) return a;
+  if (e.acknowledged.empty()) return nullptr;
+  for (auto a = e.attempts.rbegin(); a != e.attempts.rend(); ++a) {
+    if (!a->refused) return &*a;
+  }
+  return &e.attempts.back();
+}
+
 // The attempt an entry whose nonce was used while none of its hashes is known may have sent: the one the node
 // answered, else the newest the node did not refuse (a refused replacement did not take the nonce from the
 // transfer it was to replace), else the newest.
@@ -198,8 +211,7 @@ SenderSettled settle_sender(const std::vector<JournalEntry>& entries, const Send
         // or the user was told it went) stays sent and its own bytes go again; one of unknown outcome stays
         // so, and a new press replaces it at its nonce.
         e.mined = e.used = false;
-        const JournalAttempt* went = attempt_with(e, e.acknowledged);
-        if (!went) went = attempt_with(e, told);
+        const JournalAttempt* went = resent_of(e, told);
         if (went) {
           e.acknowledged = went->hash;
           out.resend.push_back({i, static_cast<std::size_t>(went - e.attempts.data())});
@@ -241,6 +253,13 @@ eth::uint256 nonce_for_new_transfer(const SenderSettled& settled, const Transfer
     }
   }
   return held ? held->nonce : settled.frontier;
+}
+
+bool gap_of_another_wallet(const SenderSettled& settled, const SenderReading& reading, const JournalEntry& waiting) {
+  if (waiting.nonce <= settled.frontier) return false;
+  if (reading.head_hash.empty() || waiting.seen_hash.empty() || reading.head <= waiting.seen_block) return false;
+  return std::none_of(settled.entries.begin(), settled.entries.end(),
+                      [&](const JournalEntry& e) { return e.nonce == settled.frontier; });
 }
 
 bool apply_shown(std::vector<JournalEntry>& entries, const ShownOutcome& shown) {

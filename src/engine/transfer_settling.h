@@ -106,6 +106,12 @@ SenderSettled settle_sender(const std::vector<JournalEntry>& entries, const Send
 // transfer first, else the lowest; else the frontier itself.
 eth::uint256 nonce_for_new_transfer(const SenderSettled& settled, const TransferIntent& pressed);
 
+// Bytes of `waiting` the node refused for a gap below them may wait there, and the next transfer fills it, when the
+// gap is none of the sender's making: the lowest nonce the node can take is held by none of the sender's entries
+// (another wallet of the same key had a transaction there, which the pool dropped) and the node's head is past the
+// block the waiting entry's press saw (a node that lags shows such a gap too, and its head gives it away).
+bool gap_of_another_wallet(const SenderSettled& settled, const SenderReading& reading, const JournalEntry& waiting);
+
 // Marks what a screen showed on the entries it concerns; an entry settled on the chain whose outcome the user
 // has now been told leaves. True when anything changed.
 bool apply_shown(std::vector<JournalEntry>& entries, const ShownOutcome& shown);

@@ -53,6 +53,33 @@ class TransferPending : public ::testing::Test {
     f["service"] = "node";
     own->add_fault(f);
   }
+  // A transaction of another wallet holding the sender's key, at `nonce`.
+  eth::SignedTransaction sign_elsewhere(const uint256& nonce) {
+    eth::LegacyTransaction elsewhere;
+    elsewhere.chain_id = 1;
+    elsewhere.nonce = nonce;
+    elsewhere.gas_price = quote.gas_price;
+    elsewhere.gas = 21000;
+    elsewhere.to = eth::parse_address(own->new_account().address);
+    elsewhere.value = 1;
+    const crypto::PrivateKey key = eth::private_key_from_text(sender.private_key);
+    return eth::sign_transaction(elsewhere, key.span());
+  }
+  // Another wallet's transaction at `n` and 0.0188 ETH pressed above it (the sent page), then both dropped from the
+  // pool and three blocks mined: a gap at n that none of the wallet's transfers holds.
+  eth::SignedTransaction leave_gap(const uint256& n) {
+    const eth::SignedTransaction other = sign_elsewhere(n);
+    node.call("eth_sendRawTransaction", {eth::to_hex_prefixed(other.raw)});
+    const TransferResult above = press("0.0188");
+    EXPECT_EQ(above.status, Status::sent);
+    EXPECT_EQ(eth::parse_quantity(node.call("eth_getTransactionByHash", {above.hash})["nonce"]), n + 1);
+    for (const std::string& hash : {eth::to_hex_prefixed(other.hash), above.hash}) {
+      EXPECT_TRUE(node.call("hardhat_dropTransaction", {hash}).get<bool>());
+    }
+    for (int i = 0; i < 3; ++i) node.call("evm_mine");
+    EXPECT_EQ(count("pending"), n);
+    return other;
+  }
   uint256 count(const char* block) {
     return eth::parse_quantity(node.call("eth_getTransactionCount", {sender.address, block}));
   }
@@ -80,15 +107,7 @@ class TransferPending : public ::testing::Test {
 // press signs nothing and says try again; a different transfer may fill n, and the 0.1 then goes once.
 TEST_F(TransferPending, APressNeverSignsBelowItsOwnTransferOfUnknownOutcome) {
   const uint256 n = count("latest");
-  eth::LegacyTransaction elsewhere;
-  elsewhere.chain_id = 1;
-  elsewhere.nonce = n;
-  elsewhere.gas_price = quote.gas_price;
-  elsewhere.gas = 21000;
-  elsewhere.to = eth::parse_address(own->new_account().address);
-  elsewhere.value = 1;
-  const crypto::PrivateKey key = eth::private_key_from_text(sender.private_key);
-  const eth::SignedTransaction other = eth::sign_transaction(elsewhere, key.span());
+  const eth::SignedTransaction other = sign_elsewhere(n);
   node.call("eth_sendRawTransaction", {eth::to_hex_prefixed(other.raw)});
 
   fault({{"match", "eth_sendRawTransaction"}, {"drop_reply", true}, {"outage", true}});
@@ -157,6 +176,79 @@ TEST_F(TransferPending, WentIsSaidOnlyOfWhatIsInABlock) {
   broadcast_everything_signed();
   EXPECT_EQ(count("latest"), n + 2);
   EXPECT_EQ(received(), tenth * 4) << "0.1 and 0.3; the 0.2 never went";
+}
+
+// 0.1 ETH's answer is lost while a pool holds it at n; 0.2 replaces it there and is shown sent, but the backend
+// that answered loses it. A press then sees the 0.1 pending (try again); once the pool drops the 0.1 too, what
+// goes again is the 0.2 the user was told went, never the 0.1.
+TEST_F(TransferPending, WhatGoesAgainIsTheTransferTheUserWasToldWent) {
+  const uint256 n = count("latest");
+  fault({{"match", "eth_sendRawTransaction"}, {"drop_reply", true}, {"outage", true}});
+  const TransferResult lost = press("0.1");
+  ASSERT_EQ(lost.status, Status::unknown);
+  own->clear(session.id);
+  fault({{"rpc_result", {{"eth_getTransactionByHash", nullptr}}},
+         {"rpc_answer", {{"eth_sendRawTransaction", "0x" + std::string(64, 'e')}}}});
+  ASSERT_EQ(press("0.2").status, Status::sent);
+  own->clear(session.id);
+  ASSERT_EQ(press("0.3").status, Status::node_behind) << "the 0.1 pending in place of the 0.2 told";
+  const std::vector<JournalAttempt> attempts = journal().at(0).attempts;
+  ASSERT_EQ(attempts.size(), 2u);
+  ASSERT_TRUE(node.call("hardhat_dropTransaction", {attempts.at(0).hash}).get<bool>());
+
+  const TransferResult paid = press("0.3");
+  ASSERT_EQ(paid.status, Status::sent);
+  EXPECT_TRUE(node.call("eth_getTransactionByHash", {attempts.at(0).hash}).is_null()) << "the 0.1 stays dropped";
+  EXPECT_FALSE(node.call("eth_getTransactionByHash", {attempts.at(1).hash}).is_null()) << "the 0.2 went again";
+  node.call("evm_mine");
+  EXPECT_EQ(received(), tenth * 5) << "the 0.2 and the 0.3";
+  broadcast_everything_signed();
+  EXPECT_EQ(count("latest"), n + 2);
+  EXPECT_EQ(received(), tenth * 5) << "whatever a peer broadcasts again";
+}
+
+// Another wallet of the same key holds nonce n in the pool when 0.0188 ETH is pressed: it goes at n+1 (the sent
+// page). The pool then drops both and the chain goes on three blocks (set up by leave_gap, which returns the
+// other wallet's transaction). Nonce n is free and none of the wallet's transfers holds it: the next press fills
+// it, whatever its amount, and the 0.0188's own bytes go right after it.
+TEST_F(TransferPending, AGapLeftByAnotherWalletIsFilledByTheNextPress) {
+  const uint256 n = count("latest");
+  const eth::SignedTransaction other = leave_gap(n);
+  // Mining on again: the node now refuses bytes above a free nonce ("nonce too high") rather than queueing them.
+  node.call("evm_setAutomine", {true});
+
+  const TransferResult paid = press("0.05");
+  ASSERT_EQ(paid.status, Status::sent) << "a gap the wallet did not make stops no press";
+  EXPECT_EQ(eth::parse_quantity(node.call("eth_getTransactionByHash", {paid.hash})["nonce"]), n);
+  EXPECT_EQ(count("latest"), n + 2) << "the waiting 0.0188 went right after the press that filled the gap";
+
+  // A peer broadcasts every byte again, the other wallet's too: nothing more can go.
+  signed_raws.insert(eth::to_hex_prefixed(other.raw));
+  broadcast_everything_signed();
+  EXPECT_EQ(count("latest"), n + 2);
+  EXPECT_EQ(received(), eth::parse_units("0.0688", 18)) << "0.05 and the 0.0188 the window told of, each once";
+}
+
+// The same gap filled by 0.05 on a node that queues (mining still paused), after which the other wallet's
+// transaction turns up at n in its place: the press after it is told the 0.05 never went, and the 0.0188 went once.
+TEST_F(TransferPending, AnOutsideTransactionTurningUpInAFilledGapIsTold) {
+  const uint256 n = count("latest");
+  const eth::SignedTransaction other = leave_gap(n);
+  const TransferResult filled = press("0.05");
+  ASSERT_EQ(filled.status, Status::sent);
+  ASSERT_TRUE(node.call("hardhat_dropTransaction", {filled.hash}).get<bool>());
+  node.call("eth_sendRawTransaction", {eth::to_hex_prefixed(other.raw)});
+  node.call("evm_mine");
+  ASSERT_EQ(count("latest"), n + 2) << "the other wallet's transaction and the 0.0188";
+
+  const TransferResult told = press("0.07");
+  ASSERT_EQ(told.status, Status::never_went);
+  ASSERT_TRUE(told.earlier);
+  EXPECT_EQ(told.earlier->amount, "0.05");
+  ASSERT_EQ(press("0.07").status, Status::sent);
+  broadcast_everything_signed();
+  EXPECT_EQ(count("latest"), n + 3);
+  EXPECT_EQ(received(), eth::parse_units("0.0888", 18)) << "the 0.0188 and the 0.07, each once; the 0.05 never";
 }
 
 }  // namespace

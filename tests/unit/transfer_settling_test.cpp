@@ -92,6 +92,17 @@ TEST(SettlingASender, WhatAPressIsToldAndWhereItsTransferGoes) {
       {.name = "told it went, the node shows it no more: its own bytes go again",
        .entries = {entry(0, {a}, hash('a'), hash('a'))}, .node = reading(0, 0, {{kUnknown}}), .pressed = "0.2",
        .staying = {0}, .nonce = 1, .resent = {"0.1"}},
+      // Several valid signings of one nonce: what goes again is the one the user was told went, else the one
+      // pressed last (a node that showed an earlier one pending made that one the acknowledged).
+      {.name = "told of the replacement, an earlier one seen since: the one told goes again",
+       .entries = {entry(0, {a, b}, hash('a'), hash('b'))}, .node = reading(0, 0, {{kUnknown, kUnknown}}),
+       .pressed = "0.3", .staying = {0}, .nonce = 1, .resent = {"0.2"}},
+      {.name = "told of none, an earlier one seen since: the one pressed last goes again",
+       .entries = {entry(0, {a, b}, hash('a'))}, .node = reading(0, 0, {{kUnknown, kUnknown}}), .pressed = "0.3",
+       .told = Status::earlier_pending, .named = "0.2", .staying = {0}, .resent = {"0.2"}},
+      {.name = "told of none, the last pressed refused: the newest the node took goes again",
+       .entries = {entry(0, {a, sent("0.2", 'b', true)}, hash('a'))}, .node = reading(0, 0, {{kUnknown, kUnknown}}),
+       .pressed = "0.3", .told = Status::earlier_pending, .named = "0.1", .staying = {0}, .resent = {"0.1"}},
       {.name = "two forgotten at once: both go again, oldest first, and the press pays after them",
        .entries = {entry(0, {a}, hash('a'), hash('a')), entry(1, {b}, hash('b'), hash('b'))},
        .node = reading(0, 0, {{kUnknown}, {kUnknown}}), .pressed = "0.2", .staying = {0, 1}, .nonce = 2,
@@ -201,6 +212,39 @@ TEST(SettlingASender, WhatAPressIsToldAndWhereItsTransferGoes) {
     } else if (!c.behind && !c.own) {
       EXPECT_EQ(nonce_for_new_transfer(s, pressed), c.nonce);
     }
+  }
+}
+
+// Bytes refused for a gap below them wait there only when the gap is none of the wallet's making: the lowest nonce
+// the node can take is held by none of its entries and the chain went on past the block their press saw.
+TEST(SettlingASender, AGapOfAnotherWalletIsFilledOnlyOnAChainThatWentOn) {
+  struct Case {
+    const char* name;
+    std::vector<JournalEntry> entries;  // the waiting entry last; it saw block 7
+    unsigned frontier;
+    unsigned head;
+    bool fills;
+  };
+  const JournalAttempt a = sent("0.1", 'a'), b = sent("0.2", 'b');
+  const std::vector<Case> cases = {
+      {"another wallet's nonce dropped, three blocks on", {entry(5, {b}, hash('b'), hash('b'))}, 4, 10, true},
+      {"the same block: a node that lags shows it too", {entry(5, {b}, hash('b'), hash('b'))}, 4, 7, false},
+      {"a head below the block its press saw", {entry(5, {b}, hash('b'), hash('b'))}, 4, 6, false},
+      {"the wallet's own transfer holds the free nonce", {entry(4, {a}), entry(5, {b}, hash('b'), hash('b'))}, 4,
+       10, false},
+      {"no gap below it", {entry(5, {b}, hash('b'), hash('b'))}, 5, 10, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SenderSettled settled;
+    settled.entries = c.entries;
+    settled.entries.back().seen_block = 7;
+    settled.entries.back().seen_hash = hash('d');
+    settled.frontier = c.frontier;
+    SenderReading node = reading(c.frontier, c.frontier, {});
+    node.head = c.head;
+    node.head_hash = hash('e');
+    EXPECT_EQ(gap_of_another_wallet(settled, node, settled.entries.back()), c.fills);
   }
 }
 
