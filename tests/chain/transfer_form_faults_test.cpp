@@ -252,15 +252,8 @@ TEST_F(TransferFormFaults, WhatTheFormsSaidWentIsWhatTheChainHolds) {
     devnet.add_fault({{"session", session.id}, {"service", "node"}, {"match", "eth_sendRawTransaction"},
                       {"rpc_answer", {{"eth_sendRawTransaction", "0x" + std::string(64, 'e')}}}, {"times", 1}});
     ASSERT_EQ(send(c.form, "0.0144", c.decimals), "sent");
-    eth::LegacyTransaction elsewhere;
-    elsewhere.chain_id = 1;
-    elsewhere.nonce = nonce;
-    elsewhere.gas_price = eth::parse_quantity(direct.call("eth_gasPrice"));
-    elsewhere.gas = 21000;
-    elsewhere.to = eth::parse_address(devnet.new_account().address);
-    elsewhere.value = 1;
-    const crypto::PrivateKey key = eth::private_key_from_text(sender.private_key);
-    direct.call("eth_sendRawTransaction", {eth::to_hex_prefixed(eth::sign_transaction(elsewhere, key.span()).raw)});
+    const eth::SignedTransaction elsewhere = another_wallets_transaction(direct, sender.private_key, nonce);
+    direct.call("eth_sendRawTransaction", {eth::to_hex_prefixed(elsewhere.raw)});
     EXPECT_EQ(send(c.form, "0.0155", c.decimals), std::string("0.0144 ") + c.symbol + " to " + to + " never went");
     said_went -= eth::parse_units("0.0144", c.decimals);  // what the message took back
     EXPECT_EQ(send(c.form, "0.0155", c.decimals), "sent");
@@ -307,6 +300,33 @@ TEST_F(TransferFormsOwnChain, TwoDroppedTransfersGoAgainAndTheChainHoldsWhatTheF
   direct.call("evm_mine");
   EXPECT_EQ(mined_from_sender(), 3);
   EXPECT_EQ(received("ETH") - received_before, said_went);
+}
+
+// Another wallet of the same key has a transaction pending at the next nonce when 0.0188 ETH is pressed: the form
+// shows it sent, one nonce above. The pool drops both, the chain goes on three blocks, then mines as transactions
+// come (and so refuses bytes above a free nonce). Another amount reaches its sent page within three presses, and
+// once every byte signed (the other wallet's too) is broadcast again, the chain holds what the sent pages said.
+TEST_F(TransferFormsOwnChain, AGapLeftByAnotherWalletStopsNoPress) {
+  const uint256 received_before = received("ETH");
+  const uint256 n = mined_from_sender();
+  const eth::SignedTransaction elsewhere = another_wallets_transaction(direct, sender.private_key, n);
+  direct.call("eth_sendRawTransaction", {eth::to_hex_prefixed(elsewhere.raw)});
+  ASSERT_EQ(send(kEtherForm, "0.0188", 18), "sent");
+  const fs::path journal = t.data.path() / std::string(engine::transfer_journal_path);
+  const std::string above = engine::journal_from_json(t.engine.decrypt_data(read_text(journal)).view()).back().acknowledged;
+  for (const std::string& hash : {eth::to_hex_prefixed(elsewhere.hash), above}) {
+    ASSERT_TRUE(direct.call("hardhat_dropTransaction", {hash}).get<bool>());
+  }
+  for (int i = 0; i < 3; ++i) direct.call("evm_mine");
+  direct.call("evm_setAutomine", {true});
+
+  std::string said;
+  for (int presses = 0; presses < 3 && said != "sent"; ++presses) said = send(kEtherForm, "0.0277", 18);
+  EXPECT_EQ(said, "sent");
+  signed_raws.insert(eth::to_hex_prefixed(elsewhere.raw));
+  broadcast_all_again();
+  EXPECT_EQ(mined_from_sender(), n + 2);
+  EXPECT_EQ(received("ETH") - received_before, said_went) << "0.0277 and 0.0188, each as often as a sent page said";
 }
 
 // The token form outlives a log-out. A press whose quote had aged starts a renewal that would send at once; the

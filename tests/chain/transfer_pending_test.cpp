@@ -53,22 +53,10 @@ class TransferPending : public ::testing::Test {
     f["service"] = "node";
     own->add_fault(f);
   }
-  // A transaction of another wallet holding the sender's key, at `nonce`.
-  eth::SignedTransaction sign_elsewhere(const uint256& nonce) {
-    eth::LegacyTransaction elsewhere;
-    elsewhere.chain_id = 1;
-    elsewhere.nonce = nonce;
-    elsewhere.gas_price = quote.gas_price;
-    elsewhere.gas = 21000;
-    elsewhere.to = eth::parse_address(own->new_account().address);
-    elsewhere.value = 1;
-    const crypto::PrivateKey key = eth::private_key_from_text(sender.private_key);
-    return eth::sign_transaction(elsewhere, key.span());
-  }
   // Another wallet's transaction at `n` and 0.0188 ETH pressed above it (the sent page), then both dropped from the
   // pool and three blocks mined: a gap at n that none of the wallet's transfers holds.
   eth::SignedTransaction leave_gap(const uint256& n) {
-    const eth::SignedTransaction other = sign_elsewhere(n);
+    const eth::SignedTransaction other = test::another_wallets_transaction(node, sender.private_key, n);
     node.call("eth_sendRawTransaction", {eth::to_hex_prefixed(other.raw)});
     const TransferResult above = press("0.0188");
     EXPECT_EQ(above.status, Status::sent);
@@ -107,7 +95,7 @@ class TransferPending : public ::testing::Test {
 // press signs nothing and says try again; a different transfer may fill n, and the 0.1 then goes once.
 TEST_F(TransferPending, APressNeverSignsBelowItsOwnTransferOfUnknownOutcome) {
   const uint256 n = count("latest");
-  const eth::SignedTransaction other = sign_elsewhere(n);
+  const eth::SignedTransaction other = test::another_wallets_transaction(node, sender.private_key, n);
   node.call("eth_sendRawTransaction", {eth::to_hex_prefixed(other.raw)});
 
   fault({{"match", "eth_sendRawTransaction"}, {"drop_reply", true}, {"outage", true}});

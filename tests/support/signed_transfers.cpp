@@ -1,6 +1,8 @@
 #include "support/signed_transfers.h"
 
 #include "engine/transfer_journal.h"
+#include "eth/account.h"
+#include "eth/address.h"
 #include "support/paths.h"
 
 namespace corvelle::test {
@@ -22,6 +24,19 @@ void broadcast_again(const eth::RpcClient& node, const std::set<std::string>& ra
     }
     if (mine) node.call("evm_mine");
   }
+}
+
+eth::SignedTransaction another_wallets_transaction(const eth::RpcClient& node, const std::string& private_key,
+                                                   const eth::uint256& nonce) {
+  eth::LegacyTransaction tx;
+  tx.chain_id = 1;
+  tx.nonce = nonce;
+  tx.gas_price = eth::parse_quantity(node.call("eth_gasPrice"));
+  tx.gas = 21000;
+  tx.to = eth::parse_address("0x000000000000000000000000000000000000dEaD");
+  tx.value = 1;
+  const crypto::PrivateKey key = eth::private_key_from_text(private_key);
+  return eth::sign_transaction(tx, key.span());
 }
 
 }  // namespace corvelle::test
