@@ -4,6 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "net/reply_json.h"
 #include "net/url.h"
 
 namespace corvelle::engine {
@@ -21,13 +22,11 @@ Price price_of(const json& usd) {
   return Price::number(value);
 }
 
-json parse(std::string_view body) { return json::parse(body, nullptr, /*allow_exceptions=*/false); }
-
 }  // namespace
 
 Price read_token_price(long status, std::string_view body, const std::string& contract) {
   if (status != 200) return Price::not_available();
-  const json reply = parse(body);
+  const json reply = net::parse_reply(body);
   if (!reply.is_object()) return Price::not_available();
   auto entry = reply.find(contract);
   if (entry == reply.end() || !entry->is_object()) return Price::not_available();
@@ -37,7 +36,7 @@ Price read_token_price(long status, std::string_view body, const std::string& co
 }
 
 Price read_ether_price(std::string_view body) {
-  const json reply = parse(body);
+  const json reply = net::parse_reply(body);
   if (!reply.is_object()) return Price::not_available();
   auto entry = reply.find("ethereum");
   if (entry == reply.end()) return Price::none();

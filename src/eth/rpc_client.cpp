@@ -3,6 +3,8 @@
 #include <cctype>
 #include <ios>
 
+#include "net/reply_json.h"
+
 namespace corvelle::eth {
 
 using nlohmann::json;
@@ -47,8 +49,6 @@ json take_result(json& reply, const std::string& method) {
   return std::move(*result);
 }
 
-json parse_json(std::string_view body) { return json::parse(body, nullptr, /*allow_exceptions=*/false); }
-
 bool refuses_request(long status) {
   return status == 400 || status == 405 || status == 413 || status == 415 || status == 422 || status == 501;
 }
@@ -56,15 +56,15 @@ bool refuses_request(long status) {
 }  // namespace
 
 json read_reply(std::string_view body, const std::string& method) {
-  json reply = parse_json(body);
-  if (reply.is_discarded()) throw RpcReplyError("node reply to " + method + " is not JSON");
+  json reply = net::parse_reply(body);
+  if (reply.is_discarded()) throw RpcReplyError("node reply to " + method + " is not JSON or nested too deeply");
   return take_result(reply, method);
 }
 
 std::vector<json> read_batch_reply(std::string_view body, const std::vector<json>& ids,
                                    const std::vector<std::string>& methods) {
-  json replies = parse_json(body);
-  if (replies.is_discarded()) throw BatchRefused("node reply to a batch of calls is not JSON");
+  json replies = net::parse_reply(body);
+  if (replies.is_discarded()) throw BatchRefused("node reply to a batch of calls is not JSON or nested too deeply");
   // A node that refuses batches answers with one error object.
   if (!replies.is_array()) throw BatchRefused("node reply to a batch of calls is not a list");
   std::vector<json> results;
@@ -117,7 +117,7 @@ std::vector<json> RpcClient::batch(const std::vector<Call>& calls) const {
 }
 
 bool answers_client_version(std::string_view body) {
-  const json reply = parse_json(body);
+  const json reply = net::parse_reply(body);
   if (!reply.is_object()) return false;
   auto version = reply.find("jsonrpc");
   if (version == reply.end() || *version != "2.0") return false;

@@ -5,7 +5,7 @@
 // reach:
 //   RpcError        the node answered with an error object (std::invalid_argument, like any other
 //                   value the node refuses);
-//   RpcReplyError   the reply is not a JSON-RPC answer (not JSON, no result);
+//   RpcReplyError   the reply is not a JSON-RPC answer (not JSON, nested deeper than any answer, no result);
 //   BatchRefused    (an RpcReplyError) a batch got no list of answers: the node takes no batches;
 //   RpcHttpError    the HTTP reply had an error status;
 //   net::TransportError  no reply at all (refused, reset, time-out, TLS).
@@ -97,7 +97,8 @@ class RpcClient {
 nlohmann::json read_reply(std::string_view body, const std::string& method);
 // The results of the reply to a batch, in the order of `ids` (the calls' ids; `methods` name them
 // in messages). Replies may come in any order. Throws BatchRefused when the body is not a list of
-// answers: not JSON, one object, or a list holding only an error that answers no call.
+// answers: not JSON (or nested deeper than any answer), one object, or a list holding only an error that answers
+// no call.
 std::vector<nlohmann::json> read_batch_reply(std::string_view body, const std::vector<nlohmann::json>& ids,
                                              const std::vector<std::string>& methods);
 // True for a JSON-RPC 2.0 reply object without an error (the connectivity test); false for

@@ -9,21 +9,26 @@ JsonRpcStandIn::JsonRpcStandIn(Answer answer)
 
 LoopbackReply JsonRpcStandIn::reply(const LoopbackRequest& r) const {
   const json body = json::parse(r.body, nullptr, false);
+  // One call's reply object as text.
   const auto one = [&](const json& call) {
     json out = {{"jsonrpc", "2.0"}, {"id", call.value("id", json())}};
     try {
       out["result"] = answer_(call.value("method", ""), call.value("params", json::array()));
     } catch (const JsonRpcErrorAnswer& e) {
       out["error"] = {{"code", e.code}, {"message", e.message}};
+    } catch (const JsonRpcRawAnswer& raw) {
+      std::string text = out.dump();
+      text.pop_back();  // its closing brace
+      return text + "," + raw.members + "}";
     }
-    return out;
+    return out.dump();
   };
   try {
-    if (body.is_object()) return LoopbackReply{200, one(body).dump()};
+    if (body.is_object()) return LoopbackReply{200, one(body)};
     if (body.is_array() && !body.empty()) {
-      json out = json::array();
-      for (const json& call : body) out.push_back(one(call));
-      return LoopbackReply{200, out.dump()};
+      std::string out = "[";
+      for (const json& call : body) out += (out.size() > 1 ? "," : "") + one(call);
+      return LoopbackReply{200, out + "]"};
     }
   } catch (const JsonRpcCut&) {
     LoopbackReply cut;

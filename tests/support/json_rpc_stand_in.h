@@ -1,7 +1,8 @@
 #pragma once
 // A JSON-RPC node on loopback for unit tests: every call, alone or in a batch, is answered by one function of the
 // test (its method and params in, its result out). The function throws JsonRpcErrorAnswer for an error object in
-// place of that call's result, or JsonRpcCut to reset the connection instead of answering the request.
+// place of that call's result, JsonRpcRawAnswer for members written as the test gives them, or JsonRpcCut to reset
+// the connection instead of answering the request.
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -16,6 +17,11 @@ namespace corvelle::test {
 struct JsonRpcErrorAnswer {
   std::int64_t code = -32000;
   std::string message;
+};
+// The reply object's members after its id, as JSON text (`"result":...`): a result nlohmann::json could not write
+// (it copies and writes by recursion, so a value nested some hundred thousand levels would overflow the stack).
+struct JsonRpcRawAnswer {
+  std::string members;
 };
 struct JsonRpcCut {};
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "support/loopback_server.h"
+#include "support/nested_json.h"
 
 namespace corvelle::engine {
 namespace {
@@ -73,6 +74,9 @@ TEST(PriceService, TokenPriceReplies) {
       {"html", {200, "<html><body>Just a moment...</body></html>", "text/html"}, na},
       {"truncated", {200, price_body("1").substr(0, 20)}, na},
       {"list", {200, "[]"}, na},
+      {"nested too deeply as the price", {200, price_body(test::nested_lists())}, na},
+      {"nested too deeply beside the price", {200, R"({"x":)" + test::nested_lists() + "," + price_body("1").substr(1)},
+       na},
       {"dropped connection", {200, "", "", 0ms, LoopbackReply::Action::close}, na},
       {"reset connection", {200, "", "", 0ms, LoopbackReply::Action::reset}, na},
       {"slower than the time-out", {200, price_body("1"), "application/json", 10min}, na},
@@ -107,6 +111,8 @@ TEST(PriceService, EtherPriceReplies) {
       {"ethereum not an object", {200, R"({"ethereum":null})"}, na},
       {"html", {200, "<html>error</html>", "text/html"}, na},
       {"truncated", {200, R"({"ethereum":{"us)"}, na},
+      {"nested too deeply beside the price", {200, R"({"ethereum":{"usd":1},"x":)" + test::nested_lists() + "}"},
+       na},
       {"reset connection", {200, "", "", 0ms, LoopbackReply::Action::reset}, na},
       {"slower than the time-out", {200, R"({"ethereum":{"usd":1}})", "application/json", 10min}, na},
   };

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "support/loopback_server.h"
+#include "support/nested_json.h"
 
 namespace corvelle::eth {
 namespace {
@@ -133,6 +134,7 @@ TEST(RpcClient, ANodeThatRefusesBatchesGetsTheCallsOneByOne) {
       {"html page", {405, "<html>Method not allowed</html>", "text/html"}},
       {"some other object", {200, R"({"jsonrpc":"2.0","id":1,"result":"0x1"})"}},
       {"not JSON", {200, "batches? no"}},
+      {"nested too deeply", {200, "[" + test::nested_lists() + "]"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -172,6 +174,27 @@ TEST(RpcClient, ABatchThatFailsOneOfItsCallsIsNoRefusal) {
   EXPECT_THROW(rpc.batch({{"a"}, {"b"}}), RpcError);
   EXPECT_TRUE(rpc.takes_batches());
   EXPECT_EQ(node.requests().size(), 1u);
+}
+
+// A reply nested deeper than any answer is refused wherever one that is not JSON is, whatever holds the nesting:
+// never read as a result or an error, nor as a connected node.
+TEST(RpcClient, RepliesNestedTooDeeplyAreRefusedAsNotJson) {
+  const std::string deep = test::nested_lists();
+  const struct {
+    const char* name;
+    std::string reply;
+  } cases[] = {
+      {"the result", R"({"jsonrpc":"2.0","id":1,"result":)" + deep + "}"},
+      {"an error's data", R"({"jsonrpc":"2.0","id":1,"error":{"code":-32000,"message":"x","data":)" + deep + "}}"},
+      {"a member beside the result", R"({"jsonrpc":"2.0","id":1,"result":"0x1","x":)" + deep + "}"},
+      {"the whole reply", deep},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_THROW(read_reply(c.reply, "eth_chainId"), RpcReplyError);
+    EXPECT_THROW(read_batch_reply("[" + c.reply + "]", {1}, {"eth_chainId"}), BatchRefused);
+    EXPECT_FALSE(answers_client_version(c.reply));
+  }
 }
 
 TEST(Quantity, ReadsAndWritesNodeHexNumbers) {
