@@ -63,6 +63,20 @@ inline constexpr std::string_view store_lock_path = "user_data.json.lock";
 // How long a save waits for another copy of the program to finish its own before giving up.
 inline constexpr std::chrono::milliseconds store_lock_wait{5000};
 
+// How long one press of Send (Engine::transfer) may take, whatever the node answers.
+struct PressLimits {
+  // The whole press: its reads, the search for who used a nonce, the broadcast and the reads after it. A node in
+  // good health answers a press in a second or two; 20 s leaves room for a slow one that takes no batches (each
+  // call of a batch then goes alone), yet a node answering every request just under the HTTP client's 10 s
+  // time-out holds the form, and the journal every press of the wallet needs, for two of its requests rather
+  // than a minute.
+  std::chrono::milliseconds budget{20000};
+  // What must be left when the transfer is signed: the bytes are journaled and hold their nonce from then on, so
+  // they are signed only with time for the node to take them (5 s, a few times what a loaded node takes to answer
+  // a raw transaction). With less left, nothing is signed and the press says try again.
+  std::chrono::milliseconds broadcast_reserve{5000};
+};
+
 // The only chain the engine serves; the test network's id is kept for reference only.
 inline constexpr int mainnet = 1;
 inline constexpr int testnet = 11155111;
@@ -249,7 +263,13 @@ class Engine {
   // entry's, a refused amount or recipient, a quote out of bounds, decimals that differ from the token table's,
   // a node that cannot be asked, a journal that cannot be written. A journal that cannot be read just now is
   // `journal_unreadable`.
+  // Every request of a press ends within PressLimits::budget from its start. Where that comes before anything was
+  // signed (or leaves less than the broadcast's reserve to sign with), nothing is signed and the press is
+  // `timed_out`; after the bytes were journaled, the press ends as a lost reply does (`unknown`), for the next
+  // press to settle.
   TransferResult transfer(const TransferIntent& intent, const FeeEstimate& quote) const;
+  // Tests: other bounds for every press from now on (set before presses start).
+  void set_press_limits(PressLimits limits);
   // A screen showed the user the outcome of a press (TransferResult::shown): the journal learns what the user
   // was told, so that it is not told again, while an outcome nobody saw (a log-out or a closed window while the
   // node answered) is told at the next press for that wallet before anything new is signed. Called on the event
@@ -315,7 +335,9 @@ class Engine {
  private:
   // Online helpers: the transfer's steps, and the history fetch tasks.
   FeeEstimate quote(std::uint64_t gas) const;
-  eth::LegacyTransaction unsigned_transfer(const TransferIntent& intent) const;
+  // The transfer to sign, but for its nonce and fee; a token's decimals are asked of `node` when not known yet.
+  eth::LegacyTransaction unsigned_transfer(const TransferIntent& intent, const eth::RpcClient& node) const;
+  unsigned decimals_of(const std::string& address_token, const eth::RpcClient& node) const;
   // The user of the open entry `entry`; throws when it has ended or another one is open.
   std::string entry_user(std::uint64_t entry) const;
   void check_entry(std::uint64_t entry) const { (void)entry_user(entry); }
@@ -390,11 +412,14 @@ class Engine {
   std::vector<ShownOutcome> being_shown(const std::string& from) const;
   // The hash of the node's block 0, read once per wallet entry: journal entries belong to the chain they were
   // signed for.
-  std::string chain_of(std::uint64_t entry) const;
+  std::string chain_of(std::uint64_t entry, const eth::RpcClient& node) const;
   mutable std::mutex chain_lock_;
   mutable std::uint64_t chain_entry_ = 0;
   mutable std::string chain_;
-  TransferResult press_send(const TransferIntent& intent, const FeeEstimate& quote) const;
+  // One press, every request of it through `node` (bound to the press's deadline).
+  TransferResult press_send(const TransferIntent& intent, const FeeEstimate& quote, const eth::RpcClient& node) const;
+  std::atomic<std::chrono::milliseconds> press_budget_{PressLimits{}.budget};
+  std::atomic<std::chrono::milliseconds> broadcast_reserve_{PressLimits{}.broadcast_reserve};
   // What screens showed of `from`'s transfers and the journal does not hold yet; forget_marks lets go of marks
   // once the journal holds them (a press or a write that fails before keeps them for the next).
   std::vector<ShownOutcome> shown_marks(const std::string& from) const;

@@ -1,6 +1,7 @@
 // A press of Send: settle the sender's journal, then sign, journal and send at most one transaction.
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <ctime>
 #include <iterator>
 #include <optional>
@@ -128,6 +129,12 @@ TransferResult result(Status status) {
   return r;
 }
 
+// What is left of a press's time: its client's deadline.
+std::chrono::steady_clock::duration time_left(const eth::RpcClient& node) {
+  if (!node.deadline()) return std::chrono::steady_clock::duration::max();
+  return *node.deadline() - std::chrono::steady_clock::now();
+}
+
 TransferResult unknown(std::exception_ptr failure) {
   TransferResult r = result(Status::unknown);
   r.failure = std::move(failure);
@@ -200,8 +207,22 @@ bool of_chain(const JournalEntry& e, const std::string& chain) {
 
 }  // namespace
 
+void Engine::set_press_limits(PressLimits limits) {
+  press_budget_.store(limits.budget);
+  broadcast_reserve_.store(limits.broadcast_reserve);
+}
+
 TransferResult Engine::transfer(const TransferIntent& pressed, const FeeEstimate& quote) const {
-  TransferResult r = press_send(pressed, quote);
+  // One deadline over the whole press: every request it makes ends by then, whatever the node answers.
+  const eth::RpcClient node = w3.until(std::chrono::steady_clock::now() + press_budget_.load());
+  TransferResult r;
+  try {
+    r = press_send(pressed, quote, node);
+  } catch (const eth::DeadlinePassed&) {
+    // Only the reads before signing end a press this way: the broadcast and the reads after it take every
+    // failure as a lost reply.
+    r = result(Status::timed_out);
+  }
   if (r.shown) {
     // On its way to the form that pressed: the user sees it unless the entry ends first.
     std::lock_guard lock(shown_lock_);
@@ -210,14 +231,14 @@ TransferResult Engine::transfer(const TransferIntent& pressed, const FeeEstimate
   return r;
 }
 
-std::string Engine::chain_of(std::uint64_t entry) const {
+std::string Engine::chain_of(std::uint64_t entry, const eth::RpcClient& node) const {
   {
     std::lock_guard lock(chain_lock_);
     if (chain_entry_ == entry && !chain_.empty()) return chain_;
   }
   std::optional<BlockId> first;
   try {
-    first = block_id(w3.call("eth_getBlockByNumber", {"0x0", false}));
+    first = block_id(node.call("eth_getBlockByNumber", {"0x0", false}));
   } catch (const eth::RpcError&) {
   } catch (const eth::RpcReplyError&) {
   }
@@ -241,7 +262,8 @@ std::vector<ShownOutcome> Engine::being_shown(const std::string& from) const {
   return mine;
 }
 
-TransferResult Engine::press_send(const TransferIntent& pressed, const FeeEstimate& quote) const {
+TransferResult Engine::press_send(const TransferIntent& pressed, const FeeEstimate& quote,
+                                  const eth::RpcClient& node) const {
   if (!quote.ok) throw std::invalid_argument("no fee estimate to send with");
   if (quote.gas < kMinTransferGas || quote.gas > kMaxTransferGas) {
     throw std::invalid_argument("the estimate's gas limit is out of bounds");
@@ -255,11 +277,11 @@ TransferResult Engine::press_send(const TransferIntent& pressed, const FeeEstima
   }
   TransferIntent intent = pressed;
   intent.from = from;
-  eth::LegacyTransaction tx = unsigned_transfer(intent);  // refuses the amount, the recipient, lying decimals
+  eth::LegacyTransaction tx = unsigned_transfer(intent, node);  // refuses the amount, the recipient, lying decimals
   intent.to = eth::to_checksum(intent.to);
 
   // Read before the hold: a node's block 0 names the chain whose entries this press settles.
-  const std::string chain = chain_of(pressed.entry);
+  const std::string chain = chain_of(pressed.entry, node);
   std::optional<TransferJournal::Hold> held_journal;
   try {
     held_journal.emplace(journal_->hold());
@@ -283,12 +305,12 @@ TransferResult Engine::press_send(const TransferIntent& pressed, const FeeEstima
     return mine;
   };
   const std::vector<ShownOutcome> showing = being_shown(from);
-  SenderReading reading = read_node(w3, from, entries, true);
-  SenderSettled settled = settle(w3, from, entries, reading, intent, showing);
+  SenderReading reading = read_node(node, from, entries, true);
+  SenderSettled settled = settle(node, from, entries, reading, intent, showing);
   if (settled.undecided) {
     // A transaction was mined between the reads: once more, and the first count then tells.
-    reading = read_node(w3, from, entries, true);
-    settled = settle(w3, from, entries, reading, intent, showing);
+    reading = read_node(node, from, entries, true);
+    settled = settle(node, from, entries, reading, intent, showing);
   }
   // Sent transfers that the node cannot show go to it again, their own bytes, oldest first: what the user was
   // told went still can, and nothing is signed in their place. Bytes that wait for lower nonces of a chain that
@@ -300,13 +322,13 @@ TransferResult Engine::press_send(const TransferIntent& pressed, const FeeEstima
     for (const Resend& r : settled.resend) {
       const JournalEntry& e = entries[r.entry];
       const JournalAttempt& a = e.attempts[r.attempt];
-      const SendAnswer answer = broadcast(w3, a.raw);
+      const SendAnswer answer = broadcast(node, a.raw);
       if (answer.refusal == Refusal::known) {
         reading.lookups[r.entry][r.attempt] = json{{"blockNumber", nullptr}};  // pending again
         continue;
       }
       if (answer.refusal == Refusal::gap && (gap_of_another_wallet(settled, reading, e) ||
-                                             (e.nonce > settled.frontier && changed_under(w3, e)))) {
+                                             (e.nonce > settled.frontier && changed_under(node, e)))) {
         // On their way as soon as the nonces below are used: told as such to a user who was never told of them.
         reading.lookups[r.entry][r.attempt] = json{{"blockNumber", nullptr}};
         waiting.push_back(a.raw);
@@ -318,6 +340,9 @@ TransferResult Engine::press_send(const TransferIntent& pressed, const FeeEstima
     // What went again and the user was never told of is told now, and nothing else is signed.
     if (!resend_failed) settled = settle_sender(entries, reading, intent, showing);
   }
+  // Reads the deadline cut short (a search that ran out, a look-up or a broadcast without an answer) prove nothing:
+  // nothing of them is written or told, and the press says try again.
+  if (time_left(node) <= std::chrono::steady_clock::duration::zero()) return result(Status::timed_out);
   entries = settled.entries;
   if (settled.changed || marked) hold.put(from, all(entries));
   forget_marks(marks);
@@ -337,6 +362,9 @@ TransferResult Engine::press_send(const TransferIntent& pressed, const FeeEstima
     r.gas_price_now = reading.gas_price;
     return r;
   }
+
+  // Signed bytes hold their nonce until settled: they are signed only with time left to send them.
+  if (time_left(node) < broadcast_reserve_.load()) return result(Status::timed_out);
 
   // A transfer whose outcome is unknown holds its nonce: this one replaces it there, so that at most one of the
   // two is ever mined. Else the next nonce the node can take.
@@ -386,7 +414,7 @@ TransferResult Engine::press_send(const TransferIntent& pressed, const FeeEstima
     throw;
   }
 
-  const SendAnswer answer = broadcast(w3, attempt.raw);
+  const SendAnswer answer = broadcast(node, attempt.raw);
   entry = find_entry(entries, nonce);
 
   if (answer.refusal == Refusal::known) {
@@ -395,7 +423,7 @@ TransferResult Engine::press_send(const TransferIntent& pressed, const FeeEstima
     entry->acknowledged = attempt.hash;
     put_after_sending(hold, from, all(entries));
     // Bytes that waited for this nonce may go now; whatever the node says of them, the next press settles them.
-    for (const std::string& raw : waiting) (void)broadcast(w3, raw);
+    for (const std::string& raw : waiting) (void)broadcast(node, raw);
     TransferResult r = result(Status::sent);
     r.hash = attempt.hash;
     r.shown = ShownOutcome{from, nonce, attempt.hash, attempt.hash};
@@ -418,8 +446,8 @@ TransferResult Engine::press_send(const TransferIntent& pressed, const FeeEstima
   // first. A nonce said taken that its reads show free is a node behind itself.
   try {
     const std::vector<JournalEntry> one{*entry};
-    SenderReading again = read_node(w3, from, one, false);
-    const SenderSettled s = settle(w3, from, one, again, intent, {});
+    SenderReading again = read_node(node, from, one, false);
+    const SenderSettled s = settle(node, from, one, again, intent, {});
     std::erase_if(entries, [&](const JournalEntry& e) { return e.nonce == nonce; });
     for (const JournalEntry& e : s.entries) entries.push_back(e);
     put_after_sending(hold, from, all(entries));
@@ -450,6 +478,8 @@ std::string hash_or_failure(const TransferResult& r) {
       throw std::runtime_error("the transfer journal cannot be read just now; nothing was signed");
     case Status::node_behind:
       throw std::runtime_error("the node's answers contradict each other; nothing was signed");
+    case Status::timed_out:
+      throw std::runtime_error("the node was too slow to answer the transfer in time; nothing was signed");
     case Status::may_have_been_sent:
       throw std::runtime_error("an earlier transfer may have been sent; nothing was signed");
     case Status::not_sent:

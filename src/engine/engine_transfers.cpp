@@ -88,7 +88,7 @@ FeeEstimate Engine::estimate_transfer(const TransferIntent& intent) const {
   return send_erc20_estimated_gas(intent.to, intent.amount, intent.contract);
 }
 
-eth::LegacyTransaction Engine::unsigned_transfer(const TransferIntent& intent) const {
+eth::LegacyTransaction Engine::unsigned_transfer(const TransferIntent& intent, const eth::RpcClient& node) const {
   eth::LegacyTransaction tx;
   tx.chain_id = mainnet;
   if (intent.contract.empty()) {
@@ -97,7 +97,7 @@ eth::LegacyTransaction Engine::unsigned_transfer(const TransferIntent& intent) c
     return tx;
   }
   const std::string contract = eth::to_checksum(intent.contract);
-  const unsigned decimals = get_decimals(contract);
+  const unsigned decimals = decimals_of(contract, node);
   tx.to = eth::parse_address(contract);
   tx.value = 0;
   tx.data = eth::erc20_transfer_call(eth::parse_address(token_recipient(intent.to, contract)),
@@ -105,10 +105,12 @@ eth::LegacyTransaction Engine::unsigned_transfer(const TransferIntent& intent) c
   return tx;
 }
 
-unsigned Engine::get_decimals(const std::string& address_token) const {
+unsigned Engine::get_decimals(const std::string& address_token) const { return decimals_of(address_token, w3); }
+
+unsigned Engine::decimals_of(const std::string& address_token, const eth::RpcClient& node) const {
   const std::string contract = eth::to_checksum(address_token);
   if (const auto known = decimals_.find(contract)) return *known;
-  return decimals_.learn(contract, w3.call("eth_call", {decimals_call(contract), "latest"}));
+  return decimals_.learn(contract, node.call("eth_call", {decimals_call(contract), "latest"}));
 }
 
 TokenBalance Engine::get_balance_erc20(const std::string& address_token) const {

@@ -19,40 +19,48 @@ struct Contradiction {};
 class Search {
  public:
   Search(const eth::RpcClient& w3, std::string from, const NonceSearchLimits& limits)
-      : w3_(w3), from_(std::move(from)), limits_(limits),
-        deadline_(std::chrono::steady_clock::now() + limits.budget) {}
+      : budget_end_(std::chrono::steady_clock::now() + limits.budget), callers_(w3.deadline()),
+        w3_(w3.until(budget_end_)), from_(std::move(from)), limits_(limits) {}
 
   uint256 head() {
-    spend();
-    const uint256 head = eth::parse_quantity(w3_.call("eth_blockNumber"));
+    const uint256 head = eth::parse_quantity(ask([&] { return w3_.call("eth_blockNumber"); }));
     if (head > kMaxBlockNumber) throw Contradiction{};
     return head;
   }
 
   // The sender's counts at `blocks`, one request.
   std::vector<uint256> counts(const std::vector<uint256>& blocks) {
-    spend();
     std::vector<eth::RpcClient::Call> calls;
     for (const uint256& b : blocks) calls.push_back({"eth_getTransactionCount", {from_, eth::to_quantity(b)}});
     std::vector<uint256> out;
-    for (const json& c : w3_.batch(calls)) out.push_back(eth::parse_quantity(c));
+    for (const json& c : ask([&] { return w3_.batch(calls); })) out.push_back(eth::parse_quantity(c));
     return out;
   }
 
   json block(const uint256& number, bool full) {
-    spend();
-    return w3_.call("eth_getBlockByNumber", {eth::to_quantity(number), full});
+    return ask([&] { return w3_.call("eth_getBlockByNumber", {eth::to_quantity(number), full}); });
   }
 
  private:
-  void spend() {
-    if (++requests_ > limits_.max_requests || std::chrono::steady_clock::now() > deadline_) throw OutOfBounds{};
+  // One request of the search, within its bounds. Time runs out inside the client (w3_ ends every request by the
+  // sooner of the budget and the caller's deadline): the caller's deadline reaches the caller, the budget only
+  // ends the search.
+  template <class Request>
+  auto ask(Request request) -> decltype(request()) {
+    if (++requests_ > limits_.max_requests) throw OutOfBounds{};
+    try {
+      return request();
+    } catch (const eth::DeadlinePassed&) {
+      if (callers_ && *callers_ <= budget_end_) throw;
+      throw OutOfBounds{};
+    }
   }
 
-  const eth::RpcClient& w3_;
+  std::chrono::steady_clock::time_point budget_end_;
+  std::optional<std::chrono::steady_clock::time_point> callers_;
+  eth::RpcClient w3_;
   std::string from_;
   NonceSearchLimits limits_;
-  std::chrono::steady_clock::time_point deadline_;
   std::size_t requests_ = 0;
 };
 
@@ -173,6 +181,8 @@ NonceUser find_nonce_user(const eth::RpcClient& w3, const std::string& from, con
     if (!unreadable) return contradicts;  // not in the block its counts point at
   } catch (const OutOfBounds&) {
     return unknowable;
+  } catch (const eth::DeadlinePassed&) {
+    throw;
   } catch (const std::exception&) {
   }
   try {
@@ -181,6 +191,8 @@ NonceUser find_nonce_user(const eth::RpcClient& w3, const std::string& from, con
       if (const std::optional<std::string> hash = ours_among(hashes, ours)) return {NonceUser::Kind::found, *hash};
     }
   } catch (const OutOfBounds&) {
+  } catch (const eth::DeadlinePassed&) {
+    throw;
   } catch (const std::exception&) {
   }
   return unknowable;

@@ -80,6 +80,8 @@ struct TransferResult {
     journal_unreadable,  // the journal could not be read just now (a passing failure): nothing was signed
     node_behind,         // the node's answers contradict each other or what the wallet has seen (a backend
                          // behind the chain): they prove nothing, and nothing was signed. A later press asks again
+    timed_out,           // the press's time ran out before anything was signed (a node too slow): nothing was
+                         // signed or told, and a later press asks again
   };
   Status status = Status::unknown;
   std::string hash;

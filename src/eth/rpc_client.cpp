@@ -17,14 +17,35 @@ RpcError::RpcError(std::int64_t code, std::string message)
 RpcHttpError::RpcHttpError(long status)
     : std::runtime_error("node answered with HTTP status " + std::to_string(status)), status_(status) {}
 
+DeadlinePassed::DeadlinePassed() : net::TransportError("the node gave no answer in the time allowed") {}
+
 RpcClient::RpcClient(const net::HttpClient& http, std::string url) : http_(http), url_(std::move(url)) {}
 
+RpcClient RpcClient::until(Clock::time_point deadline) const {
+  RpcClient bound = *this;
+  if (!deadline_ || deadline < *deadline_) bound.deadline_ = deadline;
+  return bound;
+}
+
 json RpcClient::request(const std::string& method, const json& params) const {
-  return {{"jsonrpc", "2.0"}, {"method", method}, {"params", params}, {"id", next_id_++}};
+  return {{"jsonrpc", "2.0"}, {"method", method}, {"params", params}, {"id", shared_->next_id++}};
 }
 
 net::HttpResponse RpcClient::post(const json& request) const {
-  net::HttpResponse response = http_.post_json(url_, request.dump());
+  std::optional<std::chrono::milliseconds> time_left;
+  if (deadline_) {
+    const Clock::duration left = *deadline_ - Clock::now();
+    if (left <= Clock::duration::zero()) throw DeadlinePassed();
+    time_left = std::chrono::ceil<std::chrono::milliseconds>(left);
+  }
+  net::HttpResponse response;
+  try {
+    response = http_.post_json(url_, request.dump(), net::HttpClient::max_reply_bytes, time_left);
+  } catch (const net::TimedOut&) {
+    // Cut by the time left rather than by the client's own time-out: the deadline has come.
+    if (time_left && *time_left <= http_.timeout()) throw DeadlinePassed();
+    throw;
+  }
   if (response.status < 200 || response.status >= 300) throw RpcHttpError(response.status);
   return response;
 }
@@ -91,7 +112,7 @@ json RpcClient::call(const std::string& method, json params) const {
 }
 
 std::vector<json> RpcClient::batch(const std::vector<Call>& calls) const {
-  if (!batches_refused_.load()) {
+  if (!shared_->batches_refused.load()) {
     json requests = json::array();
     std::vector<json> ids;
     std::vector<std::string> methods;
@@ -108,7 +129,7 @@ std::vector<json> RpcClient::batch(const std::vector<Call>& calls) const {
       // server error, a rate limit or a refused key is a failure of the calls themselves.
       if (!refuses_request(e.status())) throw;
     }
-    batches_refused_.store(true);
+    shared_->batches_refused.store(true);
   }
   std::vector<json> results;
   results.reserve(calls.size());

@@ -8,9 +8,13 @@
 //   RpcReplyError   the reply is not a JSON-RPC answer (not JSON, nested deeper than any answer, no result);
 //   BatchRefused    (an RpcReplyError) a batch got no list of answers: the node takes no batches;
 //   RpcHttpError    the HTTP reply had an error status;
-//   net::TransportError  no reply at all (refused, reset, time-out, TLS).
+//   net::TransportError  no reply at all (refused, reset, time-out, TLS);
+//   DeadlinePassed  (a net::TransportError) the caller's deadline (RpcClient::until) came first.
 #include <atomic>
+#include <chrono>
 #include <cstdint>
+#include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -53,11 +57,27 @@ class RpcHttpError : public std::runtime_error {
   long status_;
 };
 
+// No reply by the deadline of a deadline-bound client: the request was cut when it came, or never
+// started because it had passed.
+class DeadlinePassed : public net::TransportError {
+ public:
+  DeadlinePassed();
+};
+
 class RpcClient {
  public:
+  using Clock = std::chrono::steady_clock;
+
   // `url` is the node's whole address; it may carry a project identifier, which never appears in
   // an error text.
   RpcClient(const net::HttpClient& http, std::string url);
+
+  // The same node through the same transport, sharing what this client learnt (a node that takes
+  // no batches), whose every request ends by `deadline`: its time-out is the smaller of the HTTP
+  // client's and the time left, and none starts once the deadline has passed. Both throw
+  // DeadlinePassed. A deadline of this client's own that comes sooner stays.
+  RpcClient until(Clock::time_point deadline) const;
+  std::optional<Clock::time_point> deadline() const { return deadline_; }
 
   // Sends one call and returns its "result". Safe to call from several threads at once.
   nlohmann::json call(const std::string& method, nlohmann::json params = nlohmann::json::array()) const;
@@ -71,7 +91,7 @@ class RpcClient {
     nlohmann::json params = nlohmann::json::array();
   };
   std::vector<nlohmann::json> batch(const std::vector<Call>& calls) const;
-  bool takes_batches() const { return !batches_refused_.load(); }
+  bool takes_batches() const { return !shared_->batches_refused.load(); }
 
   // The connectivity test: true only when the node answers a client-version request with a
   // JSON-RPC 2.0 reply that carries no error. Every failure, whatever its kind, is false.
@@ -83,10 +103,16 @@ class RpcClient {
   net::HttpResponse post(const nlohmann::json& request) const;
   nlohmann::json request(const std::string& method, const nlohmann::json& params) const;
 
+  // What every view of one client shares (until()).
+  struct Shared {
+    std::atomic<std::uint64_t> next_id{1};
+    std::atomic<bool> batches_refused{false};
+  };
+
   const net::HttpClient& http_;
   std::string url_;
-  mutable std::atomic<std::uint64_t> next_id_{1};
-  mutable std::atomic<bool> batches_refused_{false};
+  std::shared_ptr<Shared> shared_ = std::make_shared<Shared>();
+  std::optional<Clock::time_point> deadline_;
 };
 
 // The readers of node replies, apart from the transport so that they can be tested and fuzzed on

@@ -158,11 +158,12 @@ HttpClient::HttpClient(std::chrono::milliseconds timeout) : timeout_ms_(timeout.
 HttpClient::~HttpClient() = default;
 
 HttpResponse HttpClient::get(const std::string& url, std::size_t max_body) const {
-  return perform(url, nullptr, max_body);
+  return perform(url, nullptr, max_body, std::nullopt);
 }
 
-HttpResponse HttpClient::post_json(const std::string& url, const std::string& body, std::size_t max_body) const {
-  return perform(url, &body, max_body);
+HttpResponse HttpClient::post_json(const std::string& url, const std::string& body, std::size_t max_body,
+                                   std::optional<std::chrono::milliseconds> timeout) const {
+  return perform(url, &body, max_body, timeout);
 }
 
 // Made by the first request: libcurl may still be loading while clients are made.
@@ -171,7 +172,8 @@ HttpClient::Shared& HttpClient::shared() const {
   return *shared_;
 }
 
-HttpResponse HttpClient::perform(const std::string& url, const std::string* post_body, std::size_t max_body) const {
+HttpResponse HttpClient::perform(const std::string& url, const std::string* post_body, std::size_t max_body,
+                                 std::optional<std::chrono::milliseconds> timeout) const {
   UrlParts parts;
   if (!split_url(url, parts)) throw TransportError("HTTP request to an address that is not a URL");
   Shared* shared_state = nullptr;
@@ -221,7 +223,10 @@ HttpResponse HttpClient::perform(const std::string& url, const std::string* post
     ~FreeHeaders() { curl.slist_free_all(list); }
   } free_headers{curl, headers};
 
-  const long timeout_ms = static_cast<long>(timeout_ms_.load());
+  long long bound_ms = timeout_ms_.load();
+  // At least 1 ms: libcurl reads 0 as no time-out at all.
+  if (timeout) bound_ms = std::max<long long>(1, std::min<long long>(timeout->count(), bound_ms));
+  const long timeout_ms = static_cast<long>(bound_ms);
   curl.easy_setopt(h, CURLOPT_URL, url.c_str());
   curl.easy_setopt(h, CURLOPT_SHARE, shared_state->share);
   curl.easy_setopt(h, CURLOPT_NOSIGNAL, 1L);  // time-outs from worker threads without SIGALRM
@@ -270,7 +275,9 @@ HttpResponse HttpClient::perform(const std::string& url, const std::string* post
     } else if (sink.abort == BodySink::Abort::no_memory) {
       detail = "no memory for the reply body";
     }
-    throw TransportError("HTTP request to " + parts.origin + " failed: " + scrub(detail, url, parts));
+    const std::string what = "HTTP request to " + parts.origin + " failed: " + scrub(detail, url, parts);
+    if (code == CURLE_OPERATION_TIMEDOUT) throw TimedOut(what);
+    throw TransportError(what);
   }
   curl.easy_getinfo(h, CURLINFO_RESPONSE_CODE, &response.status);
   response.body = std::move(sink.body);

@@ -17,6 +17,7 @@
 #include <cstddef>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -36,6 +37,11 @@ class TransportError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
 };
+// The transport error of a request whose time-out ended it before its reply was whole.
+class TimedOut : public TransportError {
+ public:
+  using TransportError::TransportError;
+};
 
 class HttpClient {
  public:
@@ -49,10 +55,12 @@ class HttpClient {
   HttpClient(const HttpClient&) = delete;
   HttpClient& operator=(const HttpClient&) = delete;
 
-  // Both throw TransportError when no whole HTTP reply arrives within the time-out, or its body
-  // is longer than `max_body` bytes.
+  // Both throw TransportError when no whole HTTP reply arrives within the time-out (TimedOut), or its
+  // body is longer than `max_body` bytes. `timeout` bounds one request more tightly than the
+  // client's own (a caller's deadline); it never lengthens it.
   HttpResponse get(const std::string& url, std::size_t max_body = max_reply_bytes) const;
-  HttpResponse post_json(const std::string& url, const std::string& body, std::size_t max_body = max_reply_bytes) const;
+  HttpResponse post_json(const std::string& url, const std::string& body, std::size_t max_body = max_reply_bytes,
+                         std::optional<std::chrono::milliseconds> timeout = std::nullopt) const;
 
   // Bounds the whole request: connecting, sending and reading the reply.
   std::chrono::milliseconds timeout() const { return std::chrono::milliseconds(timeout_ms_.load()); }
@@ -64,7 +72,8 @@ class HttpClient {
  private:
   struct Shared;
   Shared& shared() const;
-  HttpResponse perform(const std::string& url, const std::string* post_body, std::size_t max_body) const;
+  HttpResponse perform(const std::string& url, const std::string* post_body, std::size_t max_body,
+                       std::optional<std::chrono::milliseconds> timeout) const;
 
   mutable std::once_flag shared_once_;
   mutable std::unique_ptr<Shared> shared_;

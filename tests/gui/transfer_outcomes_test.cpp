@@ -1,6 +1,6 @@
 // What a press of Send can end in besides the sent page, on both transfer forms: an earlier transfer that went
 // (or went in place of the one reported, or never went), one that may have gone, a refusal with the node's reason,
-// a journal that cannot be read just now, a node behind the chain, and "Error!" for a form that changed while its press was under way; and what becomes of a press still under way when its wallet entry ends (the token form
+// a journal that cannot be read just now, a node behind the chain or too slow, and "Error!" for a form that changed while its press was under way; and what becomes of a press still under way when its wallet entry ends (the token form
 // outlives the log-out).
 #include <chrono>
 #include <deque>
@@ -44,7 +44,8 @@ engine::TransferResult answer(Status status, std::optional<engine::TransferInten
   r.told_went = std::move(told_went);
   if (status == Status::sent) r.hash = "0x" + std::string(64, 'c');
   // What the journal learns once a form shows it (the engine gives it for every outcome it keeps a record of).
-  if (status != Status::not_sent && status != Status::journal_unreadable && status != Status::node_behind) {
+  if (status != Status::not_sent && status != Status::journal_unreadable && status != Status::node_behind &&
+      status != Status::timed_out) {
     r.shown = engine::ShownOutcome{kOwn, 0, "0x" + std::string(64, 'c'), "told"};
   }
   return r;
@@ -145,6 +146,7 @@ TEST_F(TransferOutcomes, AnOutcomeBesideSentIsSaidOnTheFormAndTheNextPressSendsI
       {answer(Status::journal_unreadable), "Transfer records unreadable, try again!",
        "Transfer records unreadable, try again!"},
       {answer(Status::node_behind), "Node is behind, try again!", "Node is behind, try again!"},
+      {answer(Status::timed_out), "Node too slow, try again!", "Node too slow, try again!"},
   };
   sign_in();
   for (const FormKind* kind : {&kEtherForm, &kTokenForm}) {

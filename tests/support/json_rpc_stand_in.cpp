@@ -8,7 +8,16 @@ JsonRpcStandIn::JsonRpcStandIn(Answer answer)
     : answer_(std::move(answer)), server_([this](const LoopbackRequest& r) { return reply(r); }) {}
 
 LoopbackReply JsonRpcStandIn::reply(const LoopbackRequest& r) const {
+  LoopbackReply out = answer(r);
+  out.delay = delay_.load();
+  return out;
+}
+
+LoopbackReply JsonRpcStandIn::answer(const LoopbackRequest& r) const {
   const json body = json::parse(r.body, nullptr, false);
+  if (body.is_array() && refuse_batches_) {
+    return LoopbackReply{200, R"({"jsonrpc":"2.0","id":null,"error":{"code":-32600,"message":"batches not supported"}})"};
+  }
   // One call's reply object as text.
   const auto one = [&](const json& call) {
     json out = {{"jsonrpc", "2.0"}, {"id", call.value("id", json())}};

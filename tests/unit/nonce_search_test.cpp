@@ -2,11 +2,13 @@
 // count at every block, and the one block holding transactions. Whatever the node answers, the search ends within
 // its bounds: a long chain takes a handful of requests, answers that cannot all be true are a contradiction, a
 // node that cannot show the block (no old state, a block it cannot send whole or that does not read as a block)
-// leaves it unknowable, and a transaction carrying one of our hashes is ours however the rest of it reads.
+// leaves it unknowable, a transaction carrying one of our hashes is ours however the rest of it reads, and a slow
+// node that takes no batches is cut at the sooner of the search's budget and its caller's deadline.
 #include "engine/nonce_search.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <functional>
 #include <optional>
 #include <ostream>
@@ -166,6 +168,45 @@ TEST(NonceSearch, FindsTheUserWithinItsBoundsOrSaysWhyNot) {
     EXPECT_NO_THROW(user = find_nonce_user(w3, kSender, kNonce, c.ours, c.limits));
     EXPECT_EQ(user.kind, c.kind);
     EXPECT_EQ(user.hash, c.hash);
+    EXPECT_LE(node.requests(), c.most_requests);
+  }
+}
+
+// A node that takes no batches and answers every request slowly: each call of a batch goes alone, and the sooner of
+// the search's budget and its caller's deadline ends every one of them, also inside a batch of sixteen probes. Cut
+// by its own budget the search proves nothing (unknowable); cut by its caller's deadline it ends its caller's reads.
+TEST(NonceSearch, ASlowNodeThatTakesNoBatchesEndsTheSearchAtTheSoonerBound) {
+  using std::chrono::milliseconds;
+  NonceSearchLimits short_budget;
+  short_budget.budget = milliseconds(1500);  // the first round of probes starts within it
+  struct Case {
+    const char* name;
+    NonceSearchLimits limits;
+    std::optional<milliseconds> callers_deadline;
+    std::size_t most_requests;  // one starts every 400 ms at most
+  };
+  const Case cases[] = {
+      {"its own budget", short_budget, std::nullopt, 4},
+      {"the caller's deadline before its budget", {}, milliseconds(1000), 3},
+  };
+  net::HttpClient http;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::JsonRpcStandIn node([](const std::string& method, const json& params) {
+      return answer(used_in(kFarBack), method, params);
+    });
+    node.refuse_batches();
+    node.set_delay(milliseconds(400));
+    const eth::RpcClient client(http, node.url());
+    const eth::RpcClient w3 =
+        c.callers_deadline ? client.until(std::chrono::steady_clock::now() + *c.callers_deadline) : client;
+    if (c.callers_deadline) {
+      EXPECT_THROW(find_nonce_user(w3, kSender, kNonce, {kMine}, c.limits), eth::DeadlinePassed);
+    } else {
+      NonceUser user;
+      EXPECT_NO_THROW(user = find_nonce_user(w3, kSender, kNonce, {kMine}, c.limits));
+      EXPECT_EQ(user.kind, Kind::unknowable);
+    }
     EXPECT_LE(node.requests(), c.most_requests);
   }
 }

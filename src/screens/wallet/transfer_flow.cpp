@@ -345,6 +345,9 @@ void TransferFlow::answer(tk::Outcome<engine::TransferResult>& r) {
     case Status::node_behind:
       tell(kNodeBehind);
       break;
+    case Status::timed_out:
+      tell(kNodeTooSlow);
+      break;
     case Status::unknown:
       check();
       form_.failed();

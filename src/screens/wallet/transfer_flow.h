@@ -13,9 +13,10 @@
 //   estimate is shown and the form waits for a new press.
 // - One intent moves money at most once: the engine journals and settles every transfer (engine::Engine::transfer);
 //   the form shows what the engine found: sent, an earlier transfer that went (or went in place of the one
-//   reported, or never went) or is on its way, one that may have been sent, a node behind itself, a refusal with
-//   the node's reason (naming an earlier transfer whose bytes went again), or "Error!" when nothing is known; and
-//   tells the engine what it showed, so that an outcome nobody saw is told at the next press.
+//   reported, or never went) or is on its way, one that may have been sent, a node behind itself or too slow to
+//   answer the press in time, a refusal with the node's reason (naming an earlier transfer whose bytes went
+//   again), or "Error!" when nothing is known; and tells the engine what it showed, so that an outcome nobody saw
+//   is told at the next press.
 // - A form belongs to the wallet entry in which it was built: once that entry has ended (log-out) it starts no
 //   estimate, renewal or transfer, and a late answer changes nothing on screen.
 #include <chrono>
@@ -145,5 +146,6 @@ std::string not_sent_text(const engine::TransferIntent& pressed, const std::stri
 std::string earlier_not_sent_text(const engine::TransferIntent& earlier, const std::string& reason);
 inline constexpr const char* kJournalUnreadable = "Transfer records unreadable, try again!";
 inline constexpr const char* kNodeBehind = "Node is behind, try again!";
+inline constexpr const char* kNodeTooSlow = "Node too slow, try again!";
 
 }  // namespace corvelle::screens
