@@ -314,9 +314,10 @@ TEST_F(TransferOutcomes, NothingUnderWayAtALogOutSendsOrShowsAfterIt) {
 // An outcome, on its sent page or on the form's message line, counts as seen only when it is still in view as it
 // was shown once its moment is over. Leaving it through a link or the menu, editing the form, pressing Send again
 // or logging out before then leaves it unseen: the engine hears so (the token form's timer outlives the log-out;
-// the Ether form's dies with the form), and a press hears it before it reaches the engine.
+// the Ether form's dies with the form), and a press hears it before it reaches the engine. A message said on a
+// form the user left while its press was under way is unseen at once.
 TEST_F(TransferOutcomes, AnOutcomeCountsAsSeenOnlyIfItStaysInViewForItsMoment) {
-  enum class Then { looks, leaves, edits, presses, logs_out };
+  enum class Then { looks, leaves, edits, presses, logs_out, left_during_press };
   struct Case {
     const FormKind* kind;
     bool sent;  // the sent page; else the message line
@@ -332,8 +333,10 @@ TEST_F(TransferOutcomes, AnOutcomeCountsAsSeenOnlyIfItStaysInViewForItsMoment) {
       {&kEtherForm, false, Then::presses, 0, 1},   {&kTokenForm, false, Then::presses, 0, 1},
       {&kEtherForm, true, Then::logs_out, 0, 0},   {&kTokenForm, true, Then::logs_out, 0, 1},
       {&kEtherForm, false, Then::logs_out, 0, 0},  {&kTokenForm, false, Then::logs_out, 0, 1},
+      {&kEtherForm, false, Then::left_during_press, 0, 1},
+      {&kTokenForm, false, Then::left_during_press, 0, 1},
   };
-  const char* then_names[] = {"looks", "leaves", "edits", "presses Send", "logs out"};
+  const char* then_names[] = {"looks", "leaves", "edits", "presses Send", "logs out", "left during the press"};
   start();
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.kind->key) + (c.sent ? ", sent page, " : ", message line, ") +
@@ -341,18 +344,30 @@ TEST_F(TransferOutcomes, AnOutcomeCountsAsSeenOnlyIfItStaysInViewForItsMoment) {
     sign_in();
     Form f = filled(*c.kind, "0.25");
     screens::Screen& form_screen = *app().frame(c.kind->key);
+    screens::Screen& in_view = *app().frame(c.sent ? c.kind->sent_page : c.kind->key);
+    const tk::Widget to_dashboard = c.sent ? widget_over(gui, in_view, 689, 468)  // the sent page's link
+                                           : widget_over(gui, in_view, 131, 246);  // the form's menu button
     const std::size_t shown = wallet.shown.size(), unseen = wallet.unseen.size();
     answers = {c.sent ? answer(Status::sent) : answer(Status::earlier_sent, earlier("0.1", ""))};
-    click(f.send);
-    ASSERT_EQ(visible(), c.sent ? c.kind->sent_page : c.kind->key);
+    if (c.then == Then::left_during_press) {
+      wallet.hold_transfers();
+      gui.click(f.send);
+      gui.click(to_dashboard);
+      wallet.release_transfers();
+      gui.drain();
+      ASSERT_EQ(f.message.text(), "Earlier transfer of 0.1 ETH went");
+    } else {
+      click(f.send);
+      ASSERT_EQ(visible(), c.sent ? c.kind->sent_page : c.kind->key);
+    }
     gui.settle();  // drawn: the moment has begun
     std::size_t unseen_at_press = 0;
     switch (c.then) {
       case Then::looks:
+      case Then::left_during_press:
         break;
-      case Then::leaves:  // the sent page's dashboard link, or the form's dashboard menu button
-        gui.click(c.sent ? widget_over(gui, *app().frame(c.kind->sent_page), 689, 468)
-                         : widget_over(gui, form_screen, 131, 246));
+      case Then::leaves:
+        gui.click(to_dashboard);
         ASSERT_EQ(visible(), "MainWindow");
         break;
       case Then::edits:
@@ -371,11 +386,13 @@ TEST_F(TransferOutcomes, AnOutcomeCountsAsSeenOnlyIfItStaysInViewForItsMoment) {
         break;
       }
       case Then::logs_out:
-        gui.click(widget_over(gui, form_screen, 100, 640));
+        gui.click(widget_over(gui, in_view, 100, 640));
         ASSERT_EQ(visible(), "Window");
         break;
     }
-    if (c.then != Then::presses && (c.then != Then::logs_out || c.kind == &kTokenForm)) {
+    if (c.then == Then::left_during_press) {
+      EXPECT_EQ(look_at_outcome(gui, form_screen), 0) << "no moment for what nobody could see";
+    } else if (c.then != Then::presses && (c.then != Then::logs_out || c.kind == &kTokenForm)) {
       EXPECT_EQ(look_at_outcome(gui, form_screen), 1);
     }
     EXPECT_EQ(wallet.shown.size() - shown, c.seen);
