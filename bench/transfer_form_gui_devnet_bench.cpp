@@ -216,7 +216,11 @@ int main(int argc, char** argv) {
   const test::Devnet::Account receiver = devnet.new_account();
   test::SignedInEngine engine(session.settings, devnet.new_account());
   tk::Interp interp;
-  app::MainApplication shell(interp, &*engine, app::Timings{}, screens::program_screens());
+  // A press's outcome counts as seen at once: each press here follows the last faster than anyone reads, and
+  // one left unseen would be told by the next press instead of it signing.
+  app::Timings timings;
+  timings.seen_delay_ms = 0;
+  app::MainApplication shell(interp, &*engine, timings, screens::program_screens());
   shell.show_window();
   // As a user finds it: the sign-in screen drawn and the start-up's remaining work done.
   bench::run_until_started(interp, shell);

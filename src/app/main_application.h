@@ -41,6 +41,8 @@ class MainApplication : public tk::Owner {
   // Raises the screen registered under page_name above all others, once its pictures are in place. Throws
   // std::out_of_range when no screen has that key; the display does not change then.
   void show_frame(const std::string& page_name);
+  // The screen the user sees: the one raised last (nullptr once it is destroyed, until another is raised).
+  const screens::Screen* on_top() const { return shown_; }
   // Builds the signed-in screens in order, registers and grids each and raises none. When one constructor
   // fails, the screens this call built are destroyed again, the registry is as it was, the failure goes to
   // standard error and the result is false: the calling screen stays and shows kWalletOpenFailed.

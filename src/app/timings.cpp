@@ -26,6 +26,7 @@ Timings Timings::parse(std::string_view text) {
     else if (name == "refresh") t.refresh_cooldown_ms = ms;
     else if (name == "continue") t.continue_delay_ms = ms;
     else if (name == "estimate") t.estimate_delay_ms = ms;
+    else if (name == "seen") t.seen_delay_ms = ms;
     else throw std::invalid_argument("unknown timing: " + std::string(name));
   }
   return t;

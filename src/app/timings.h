@@ -11,9 +11,12 @@ struct Timings {
   int refresh_cooldown_ms = 60000;    // transfer and history screens' refresh buttons
   int continue_delay_ms = 5000;       // recovery-phrase page: Continue enabled after this long
   int estimate_delay_ms = 300;        // transfer forms: typing pause before a fee estimate starts
+  int seen_delay_ms = 1000;           // transfer forms: how long a press's outcome (the sent page, the message
+                                      // line) stays in view, once drawn, before it counts as seen; 0: at once
 
-  // Reads overrides from text such as "tooltip=10,dashboard=200,refresh=200,continue=50,estimate=0" (the environment
-  // variable CORVELLE_TIMINGS of a scripted run). Unknown names or bad numbers throw std::invalid_argument.
+  // Reads overrides from text such as "tooltip=10,dashboard=200,refresh=200,continue=50,estimate=0,seen=0" (the
+  // environment variable CORVELLE_TIMINGS of a scripted run). Unknown names or bad numbers throw
+  // std::invalid_argument.
   static Timings parse(std::string_view text);
 };
 

@@ -270,13 +270,18 @@ class Engine {
   TransferResult transfer(const TransferIntent& intent, const FeeEstimate& quote) const;
   // Tests: other bounds for every press from now on (set before presses start).
   void set_press_limits(PressLimits limits);
-  // A screen showed the user the outcome of a press (TransferResult::shown): the journal learns what the user
-  // was told, so that it is not told again, while an outcome nobody saw (a log-out or a closed window while the
-  // node answered) is told at the next press for that wallet before anything new is signed. Called on the event
-  // loop: it only notes the outcome in memory, where the next press finds it; record_shown, on a worker, writes
-  // what was noted into the journal so that it outlives the program.
+  // A screen showed the user the outcome of a press (TransferResult::shown) long enough to be seen: the journal
+  // learns what the user was told, so that it is not told again, while an outcome nobody saw (a log-out or a
+  // closed window while the node answered, or within a moment of the answer) is told at the next press for that
+  // wallet before anything new is signed. Called on the event loop: it only notes the outcome in memory, where
+  // the next press finds it; record_shown, on a worker, writes what was noted into the journal so that it
+  // outlives the program.
   void outcome_shown(const TransferResult& result) const;
   void record_shown(std::chrono::milliseconds wait = std::chrono::seconds(60)) const;
+  // A screen showed the outcome of a press but it was taken away before the user could see it (a link, a tab or
+  // the next press within a moment): it is no longer on its way to the user, so the next press of that wallet
+  // tells it, also in the same wallet entry. Called on the event loop; never waits.
+  void outcome_unseen(const TransferResult& result) const;
   // Shorthands for a single press in the open wallet entry, whose caller sees the outcome: the node's hash, or
   // the failure (any other outcome is a std::runtime_error saying which).
   std::string send_eth(const std::string& to, const std::string& amount, const FeeEstimate& quote) const;
@@ -405,11 +410,14 @@ class Engine {
   // Every signed transfer until it is settled; made once the key is loaded.
   std::optional<TransferJournal> journal_;
   // Outcomes shown on screens and not yet written into the journal (outcome_shown), and outcomes on their way to
-  // the form of the wallet entry that pressed (transfer).
+  // the form of the wallet entry that pressed (transfer), there until the user has seen them or they were taken
+  // away unseen (outcome_unseen).
   mutable std::mutex shown_lock_;
   mutable std::vector<ShownOutcome> shown_;
   mutable std::vector<std::pair<std::uint64_t, ShownOutcome>> delivering_;
   std::vector<ShownOutcome> being_shown(const std::string& from) const;
+  // Takes `outcome` off its way to a form (once; under shown_lock_).
+  void delivered(const ShownOutcome& outcome) const;
   // The hash of the node's block 0, read once per wallet entry: journal entries belong to the chain they were
   // signed for.
   std::string chain_of(std::uint64_t entry, const eth::RpcClient& node) const;

@@ -493,13 +493,23 @@ std::string hash_or_failure(const TransferResult& r) {
 
 }  // namespace
 
+void Engine::delivered(const ShownOutcome& outcome) const {
+  const auto d =
+      std::find_if(delivering_.begin(), delivering_.end(), [&](const auto& x) { return x.second == outcome; });
+  if (d != delivering_.end()) delivering_.erase(d);
+}
+
 void Engine::outcome_shown(const TransferResult& result) const {
   if (!result.shown) return;
   std::lock_guard lock(shown_lock_);
-  const auto delivered = std::find_if(delivering_.begin(), delivering_.end(),
-                                      [&](const auto& d) { return d.second == *result.shown; });
-  if (delivered != delivering_.end()) delivering_.erase(delivered);
+  delivered(*result.shown);
   shown_.push_back(*result.shown);
+}
+
+void Engine::outcome_unseen(const TransferResult& result) const {
+  if (!result.shown) return;
+  std::lock_guard lock(shown_lock_);
+  delivered(*result.shown);
 }
 
 std::vector<ShownOutcome> Engine::shown_marks(const std::string& from) const {

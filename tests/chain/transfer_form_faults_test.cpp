@@ -1,7 +1,8 @@
 // The transfer forms of the program, on a real X server, against the local chain through a node proxy that
 // takes a transfer and loses its reply (and then cannot be asked about it at once), or holds the reply over a
 // log-out: however often Send is pressed after that, exactly one transfer lands and the sent page shows once
-// for it.
+// for it. A sent page the user could not see (a log-out, a link or a closed window within its moment) is shown
+// again by the next press, which signs nothing.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -59,13 +60,17 @@ class TransferFormFaults : public ::testing::Test {
                       {"reset", true}, {"times", 2}});
   }
   void fill(const tk::Entry& amount, const tk::Entry& recipient, const std::string& text) {
-    gui.type(amount, text);
-    gui.type(recipient, receiver.address);
-    gui.drain();
+    fill(gui, amount, recipient, text);
   }
-  void press(const tk::Button& send) {
-    gui.click(send);
-    gui.drain();
+  void fill(Gui& g, const tk::Entry& amount, const tk::Entry& recipient, const std::string& text) {
+    g.type(amount, text);
+    g.type(recipient, receiver.address);
+    g.drain();
+  }
+  void press(const tk::Button& send) { press(gui, send); }
+  static void press(Gui& g, const tk::Button& send) {
+    g.click(send);
+    g.drain();
   }
   // The Ether or the token form of the open wallet entry, filled with `amount` to the receiver; its Send button.
   struct Form {
@@ -75,19 +80,31 @@ class TransferFormFaults : public ::testing::Test {
   };
   static constexpr Form kEtherForm{"MainWindowSend", "MainWindowSend2", nullptr};
   static constexpr Form kTokenForm{"MainWindowSend1", "MainWindowSend3", "Tether (USDT)"};
-  tk::Button fill_form(const Form& f, const std::string& amount) {
-    t.app.show_frame(f.key);
+  tk::Button fill_form(const Form& f, const std::string& amount) { return fill_form(gui, t.app, f, amount); }
+  tk::Button fill_form(Gui& g, app::MainApplication& app, const Form& f, const std::string& amount) {
+    app.show_frame(f.key);
     if (!f.token) {
-      auto& e = dynamic_cast<screens::MainWindowSend&>(*t.app.frame(f.key));
-      fill(e.entry_1, e.entry_2, amount);
+      auto& e = dynamic_cast<screens::MainWindowSend&>(*app.frame(f.key));
+      fill(g, e.entry_1, e.entry_2, amount);
       return e.button_6.button();
     }
-    auto& k = dynamic_cast<screens::MainWindowSend1&>(*t.app.frame(f.key));
+    auto& k = dynamic_cast<screens::MainWindowSend1&>(*app.frame(f.key));
     k.dropdown.set(f.token);
-    gui.event(k.dropdown, "<<ComboboxSelected>>");
-    gui.drain();
-    fill(k.entry_1, k.entry_2, amount);
+    g.event(k.dropdown, "<<ComboboxSelected>>");
+    g.drain();
+    fill(g, k.entry_1, k.entry_2, amount);
     return k.button_7.button();
+  }
+  // The user looks at what the form's last press showed until it counts as seen.
+  void look(const Form& f) { look_at_outcome(gui, *t.app.frame(f.key)); }
+  // Log out, and sign in again: the next wallet entry, its dashboard on top.
+  void log_out_and_in(const char* from_key) {
+    gui.click(widget_over(gui, *t.app.frame(from_key), 100, 640));  // the side bar's Log out
+    ASSERT_EQ(visible(gui, t.app), "Window");
+    t.engine.set_log_username("alice");
+    ASSERT_TRUE(t.app.add_frames());
+    t.app.show_frame("MainWindow");
+    gui.drain();
   }
   uint256 mined_from_sender() {
     return eth::parse_quantity(direct.call("eth_getTransactionCount", {sender.address, "latest"}));
@@ -98,6 +115,7 @@ class TransferFormFaults : public ::testing::Test {
   // what the sent pages said went, and every transaction the program signed.
   std::string send(const Form& f, const std::string& amount, unsigned decimals) {
     press(fill_form(f, amount));
+    look(f);
     collect_signed(t.engine, t.data.path(), signed_raws);
     if (visible(gui, t.app) == f.sent_page) {
       said_went += eth::parse_units(amount, decimals);
@@ -142,6 +160,7 @@ TEST_F(TransferFormFaults, ALostReplyMakesOneTransferAndOneSentPage) {
   for (int i = 0; i < 4; ++i) {
     if (visible(gui, t.app) == "MainWindowSend2") {
       ++sent_pages;
+      look(kEtherForm);
       t.app.show_frame("MainWindowSend");  // back to the (now empty) form, and press again
     }
     press(e.button_6.button());
@@ -221,13 +240,109 @@ TEST_F(TransferFormFaults, AnAnswerHeldOverALogOutShowsTheSentPageAtTheNextPress
     EXPECT_EQ(devnet.node_calls(session.id), sends_before) << "and nothing is signed for it";
     EXPECT_EQ(mined_from_sender(), mined_before + 1);
     EXPECT_EQ(received(c.asset) - received_before, c.units);
+    look(c.form);
 
     press(fill_form(c.form, "0.0123"));
     EXPECT_EQ(visible(gui, t.app), c.form.sent_page);
     EXPECT_EQ(devnet.node_calls(session.id), sends_before + 1) << "once told, the same transfer pays again";
     EXPECT_EQ(mined_from_sender(), mined_before + 2);
     EXPECT_EQ(received(c.asset) - received_before, c.units * 2);
+    look(c.form);
   }
+}
+
+// The node answers at once and the sent page shows; what the user does within its moment decides whether they
+// were told. Logged out (from the sent page, or the token form's moment coming only after the log-out) or gone on
+// through the page's dashboard link: unseen, so the next press of the same transfer, in the next wallet entry or
+// the same one, shows the sent page for the one on the chain and signs nothing. Seen, then logged out: the next
+// press is a second payment.
+TEST_F(TransferFormFaults, ASentPageTakenAwayWithinItsMomentIsShownAgainByTheNextPress) {
+  enum class Then { logs_out, leaves, looks_then_logs_out };
+  struct Case {
+    const char* name;
+    Form form;
+    Then then;
+  };
+  const Case cases[] = {
+      {"Ether form, log-out", kEtherForm, Then::logs_out},
+      {"token form, log-out", kTokenForm, Then::logs_out},
+      {"Ether form, dashboard link", kEtherForm, Then::leaves},
+      {"Ether form, seen, then log-out", kEtherForm, Then::looks_then_logs_out},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const uint256 mined_before = mined_from_sender();
+    press(fill_form(c.form, "0.0123"));
+    ASSERT_EQ(visible(gui, t.app), c.form.sent_page);
+    EXPECT_EQ(mined_from_sender(), mined_before + 1);
+    screens::Screen& form = *t.app.frame(c.form.key);
+    switch (c.then) {
+      case Then::logs_out:
+        log_out_and_in(c.form.sent_page);
+        // The token form outlives the log-out, and its moment comes after it.
+        if (c.form.token) EXPECT_EQ(look_at_outcome(gui, form), 1);
+        break;
+      case Then::leaves:
+        gui.click(widget_over(gui, *t.app.frame(c.form.sent_page), 689, 468));
+        ASSERT_EQ(visible(gui, t.app), "MainWindow");
+        EXPECT_EQ(look_at_outcome(gui, form), 1);
+        break;
+      case Then::looks_then_logs_out:
+        EXPECT_EQ(look_at_outcome(gui, form), 1);
+        log_out_and_in(c.form.sent_page);
+        break;
+    }
+    const bool told = c.then == Then::looks_then_logs_out;
+    const int sends_before = devnet.node_calls(session.id);
+    press(fill_form(c.form, "0.0123"));
+    EXPECT_EQ(visible(gui, t.app), c.form.sent_page);
+    EXPECT_EQ(devnet.node_calls(session.id), sends_before + (told ? 1 : 0));
+    EXPECT_EQ(mined_from_sender(), mined_before + (told ? 2 : 1));
+    look(c.form);
+  }
+}
+
+// A run of the program on a data folder that outlives it, as the user starts it again: an interpreter of its own
+// (a closed window takes Tk with it), engine and shell, with alice signed in. Going, it ends as the program does:
+// the shell first, then the engine, which writes what the forms showed the user.
+struct ProgramRun {
+  ProgramRun(const fs::path& folder, const engine::Settings& settings)
+      : cwd(folder), engine(settings, folder), app(gui.interp(), &engine, fast_timings(), screens::program_screens()) {
+    engine.set_log_username("alice");
+    app.show_window();
+    EXPECT_TRUE(app.add_frames());
+    gui.drain();
+  }
+  Gui gui;
+  ScopedCwd cwd;
+  engine::Engine engine;
+  app::MainApplication app;
+};
+
+// The window is closed right after the sent page showed: the program ends unseen. Started again on the same data
+// folder, the same transfer shows the sent page and signs nothing; once that page was seen, the next pays.
+TEST_F(TransferFormFaults, ASentPageTheWindowClosedOnIsShownAgainByTheNextRun) {
+  const uint256 mined_before = mined_from_sender();
+  {
+    ProgramRun first(t.data.path(), session.settings);
+    press(first.gui, fill_form(first.gui, first.app, kEtherForm, "0.0123"));
+    ASSERT_EQ(visible(first.gui, first.app), kEtherForm.sent_page);
+    first.app.close_app();
+  }
+  EXPECT_EQ(mined_from_sender(), mined_before + 1);
+
+  ProgramRun second(t.data.path(), session.settings);
+  const int sends_before = devnet.node_calls(session.id);
+  press(second.gui, fill_form(second.gui, second.app, kEtherForm, "0.0123"));
+  EXPECT_EQ(visible(second.gui, second.app), kEtherForm.sent_page) << "the page nobody saw is shown";
+  EXPECT_EQ(devnet.node_calls(session.id), sends_before) << "and nothing is signed for it";
+  EXPECT_EQ(mined_from_sender(), mined_before + 1);
+
+  EXPECT_EQ(look_at_outcome(second.gui, *second.app.frame(kEtherForm.key)), 1);
+  press(second.gui, fill_form(second.gui, second.app, kEtherForm, "0.0123"));
+  EXPECT_EQ(visible(second.gui, second.app), kEtherForm.sent_page);
+  EXPECT_EQ(devnet.node_calls(session.id), sends_before + 1) << "once seen, the same transfer pays again";
+  EXPECT_EQ(mined_from_sender(), mined_before + 2);
 }
 
 // Both forms, through the window, against a node that misbehaves as real ones do: it answers a transfer it never

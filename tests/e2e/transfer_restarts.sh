@@ -61,7 +61,8 @@ send_ether() {
   click 690 463
 }
 password="told pass"
-timings=refresh=300,tooltip=20,estimate=0
+# A press's outcome counts as seen as soon as it shows (seen=0): the script moves on faster than any user reads.
+timings=refresh=300,tooltip=20,estimate=0,seen=0
 # On the devnet $1: a funded sender and a recipient of nothing; user $2 of the sender in the data folder
 # $work/$2 (sets sender and recipient).
 new_wallet() {

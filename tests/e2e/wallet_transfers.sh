@@ -31,7 +31,8 @@ session=$(json "$work/session.json" "d['session']")
 json "$work/session.json" "__import__('json').dumps(d['settings'])" >"$work/settings.json"
 
 mkdir "$work/data"
-(cd "$work/data" && CORVELLE_SETTINGS=$work/settings.json CORVELLE_TIMINGS=tooltip=10,dashboard=300,refresh=300,continue=50 \
+# seen=0: a press's outcome counts as seen as soon as it shows (the script moves on faster than anyone reads).
+(cd "$work/data" && CORVELLE_SETTINGS=$work/settings.json CORVELLE_TIMINGS=tooltip=10,dashboard=300,refresh=300,continue=50,seen=0 \
   exec "$program") >"$work/app.out" 2>"$work/app.err" &
 app_pid=$!
 find_window || fail "the window did not show"

@@ -204,7 +204,8 @@ inline Picture picture_in(const screens::Screen& s, const std::string& image_nam
 // page's Continue) last far longer than any test runs, each kind with a length of its own so that a screen
 // that arms the wrong one fails; a test ends them with expire() once it has checked what holds meanwhile.
 // Tooltips show after 20 ms: tests only wait for them to show (one that checks a tip is not shown yet holds it).
-// Fee estimates start at every change of a transfer form (gui.drain() waits for their answers).
+// Fee estimates start at every change of a transfer form (gui.drain() waits for their answers). A press's
+// outcome counts as seen once the test ends its moment in view (look_at_outcome).
 inline app::Timings fast_timings() {
   app::Timings t;
   t.tooltip_delay_ms = 20;
@@ -212,6 +213,7 @@ inline app::Timings fast_timings() {
   t.refresh_cooldown_ms = 60 * 60 * 1000;
   t.continue_delay_ms = 50 * 60 * 1000;
   t.estimate_delay_ms = 0;
+  t.seen_delay_ms = 40 * 60 * 1000;
   return t;
 }
 
@@ -237,6 +239,13 @@ inline int expire(Gui& gui, tk::Owner& owner, int milliseconds) {
   const int ran = owner.expire_timers(milliseconds);
   gui.settle();
   return ran;
+}
+
+// The user looks at what a press of a transfer form showed (its sent page or its message line) until it counts
+// as seen: the window draws it, then the moment the form waits for is over. Answers how many outcomes were in view.
+inline int look_at_outcome(Gui& gui, tk::Owner& form) {
+  gui.settle();
+  return expire(gui, form, fast_timings().seen_delay_ms);
 }
 
 // Stand-in artwork: a temporary folder that screens resolve "assets/<folder>/<file>" against while it lives,

@@ -13,9 +13,11 @@ TEST(Timings, DefaultsAndOverrides) {
   EXPECT_EQ(d.refresh_cooldown_ms, 60000);
   EXPECT_EQ(d.continue_delay_ms, 5000);
   EXPECT_EQ(d.estimate_delay_ms, 300);
+  EXPECT_EQ(d.seen_delay_ms, 1000);
 
-  app::Timings t = app::Timings::parse("tooltip=0,continue=50,,refresh=7,estimate=0");
+  app::Timings t = app::Timings::parse("tooltip=0,continue=50,,refresh=7,estimate=0,seen=0");
   EXPECT_EQ(t.estimate_delay_ms, 0);
+  EXPECT_EQ(t.seen_delay_ms, 0);
   EXPECT_EQ(t.tooltip_delay_ms, 0);
   EXPECT_EQ(t.continue_delay_ms, 50);
   EXPECT_EQ(t.refresh_cooldown_ms, 7);

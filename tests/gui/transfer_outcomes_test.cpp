@@ -1,7 +1,8 @@
 // What a press of Send can end in besides the sent page, on both transfer forms: an earlier transfer that went
 // (or went in place of the one reported, or never went), one that may have gone, a refusal with the node's reason,
-// a journal that cannot be read just now, a node behind the chain or too slow, and "Error!" for a form that changed while its press was under way; and what becomes of a press still under way when its wallet entry ends (the token form
-// outlives the log-out).
+// a journal that cannot be read just now, a node behind the chain or too slow, and "Error!" for a form that changed
+// while its press was under way; what becomes of a press still under way when its wallet entry ends (the token
+// form outlives the log-out); and when the user counts as having seen an outcome.
 #include <chrono>
 #include <deque>
 #include <optional>
@@ -160,7 +161,8 @@ TEST_F(TransferOutcomes, AnOutcomeBesideSentIsSaidOnTheFormAndTheNextPressSendsI
       const std::size_t shown = wallet.shown.size();
       click(f.send);
       EXPECT_EQ(f.message.text(), said);
-      // The engine learns what the form said, where it keeps a record of it.
+      // The engine learns what the form said once the user has seen it, where it keeps a record of it.
+      EXPECT_EQ(look_at_outcome(gui, *app().frame(kind->key)), c.answer.shown ? 1 : 0);
       ASSERT_EQ(wallet.shown.size(), shown + (c.answer.shown ? 1 : 0));
       if (c.answer.shown) EXPECT_EQ(wallet.shown.back(), c.answer.status);
       EXPECT_EQ(fill(f.message.item()), kRed);
@@ -283,6 +285,7 @@ TEST_F(TransferOutcomes, NothingUnderWayAtALogOutSendsOrShowsAfterIt) {
     wallet.release_transfers();
     gui.drain();
     gui.settle();
+    if (c.then == Then::stay) look_at_outcome(gui, *app().frame(c.kind->key));
     EXPECT_EQ(testing::internal::GetCapturedStderr().find("background error"), std::string::npos);
 
     if (c.under_way == UnderWay::transfer && c.kind == &kEtherForm) {
@@ -307,6 +310,98 @@ TEST_F(TransferOutcomes, NothingUnderWayAtALogOutSendsOrShowsAfterIt) {
     }
     if (HasFatalFailure()) return;
     if (c.then != Then::log_out) screens::log_out(app());
+  }
+}
+
+// An outcome, on its sent page or on the form's message line, counts as seen only when it is still in view as it
+// was shown once its moment is over. Leaving it through a link or the menu, editing the form, pressing Send again
+// or logging out before then leaves it unseen: the engine hears so (the token form's timer outlives the log-out;
+// the Ether form's dies with the form), and a press hears it before it reaches the engine. A message said on a
+// form the user left while its press was under way is unseen at once.
+TEST_F(TransferOutcomes, AnOutcomeCountsAsSeenOnlyIfItStaysInViewForItsMoment) {
+  enum class Then { looks, leaves, edits, presses, logs_out, left_during_press };
+  struct Case {
+    const FormKind* kind;
+    bool sent;  // the sent page; else the message line
+    Then then;
+    std::size_t seen, unseen;  // what the engine hears once the moment is over
+  };
+  const std::vector<Case> cases = {
+      {&kEtherForm, true, Then::looks, 1, 0},      {&kTokenForm, true, Then::looks, 1, 0},
+      {&kEtherForm, false, Then::looks, 1, 0},     {&kTokenForm, false, Then::looks, 1, 0},
+      {&kEtherForm, true, Then::leaves, 0, 1},     {&kTokenForm, true, Then::leaves, 0, 1},
+      {&kEtherForm, false, Then::leaves, 0, 1},    {&kTokenForm, false, Then::leaves, 0, 1},
+      {&kEtherForm, false, Then::edits, 0, 1},     {&kTokenForm, false, Then::edits, 0, 1},
+      {&kEtherForm, false, Then::presses, 0, 1},   {&kTokenForm, false, Then::presses, 0, 1},
+      {&kEtherForm, true, Then::logs_out, 0, 0},   {&kTokenForm, true, Then::logs_out, 0, 1},
+      {&kEtherForm, false, Then::logs_out, 0, 0},  {&kTokenForm, false, Then::logs_out, 0, 1},
+      {&kEtherForm, false, Then::left_during_press, 0, 1},
+      {&kTokenForm, false, Then::left_during_press, 0, 1},
+  };
+  const char* then_names[] = {"looks", "leaves", "edits", "presses Send", "logs out", "left during the press"};
+  start();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.kind->key) + (c.sent ? ", sent page, " : ", message line, ") +
+                 then_names[static_cast<int>(c.then)]);
+    sign_in();
+    Form f = filled(*c.kind, "0.25");
+    screens::Screen& form_screen = *app().frame(c.kind->key);
+    screens::Screen& in_view = *app().frame(c.sent ? c.kind->sent_page : c.kind->key);
+    const tk::Widget to_dashboard = c.sent ? widget_over(gui, in_view, 689, 468)  // the sent page's link
+                                           : widget_over(gui, in_view, 131, 246);  // the form's menu button
+    const std::size_t shown = wallet.shown.size(), unseen = wallet.unseen.size();
+    answers = {c.sent ? answer(Status::sent) : answer(Status::earlier_sent, earlier("0.1", ""))};
+    if (c.then == Then::left_during_press) {
+      wallet.hold_transfers();
+      gui.click(f.send);
+      gui.click(to_dashboard);
+      wallet.release_transfers();
+      gui.drain();
+      ASSERT_EQ(f.message.text(), "Earlier transfer of 0.1 ETH went");
+    } else {
+      click(f.send);
+      ASSERT_EQ(visible(), c.sent ? c.kind->sent_page : c.kind->key);
+    }
+    gui.settle();  // drawn: the moment has begun
+    std::size_t unseen_at_press = 0;
+    switch (c.then) {
+      case Then::looks:
+      case Then::left_during_press:
+        break;
+      case Then::leaves:
+        gui.click(to_dashboard);
+        ASSERT_EQ(visible(), "MainWindow");
+        break;
+      case Then::edits:
+        type(f.amount, "1");
+        break;
+      case Then::presses: {
+        const auto usual = wallet.transfer_script;
+        wallet.transfer_script = [&](const engine::TransferIntent& i, const engine::FeeEstimate& q) {
+          unseen_at_press = wallet.unseen.size();
+          return usual(i, q);
+        };
+        answers = {answer(Status::earlier_sent, earlier("0.1", ""))};
+        click(f.send);
+        wallet.transfer_script = usual;
+        EXPECT_EQ(unseen_at_press, unseen + 1) << "the engine heard it before the press";
+        break;
+      }
+      case Then::logs_out:
+        gui.click(widget_over(gui, in_view, 100, 640));
+        ASSERT_EQ(visible(), "Window");
+        break;
+    }
+    if (c.then == Then::left_during_press) {
+      EXPECT_EQ(look_at_outcome(gui, form_screen), 0) << "no moment for what nobody could see";
+    } else if (c.then != Then::presses && (c.then != Then::logs_out || c.kind == &kTokenForm)) {
+      EXPECT_EQ(look_at_outcome(gui, form_screen), 1);
+    }
+    EXPECT_EQ(wallet.shown.size() - shown, c.seen);
+    EXPECT_EQ(wallet.unseen.size() - unseen, c.unseen);
+    if (HasFatalFailure()) return;
+    if (c.then != Then::logs_out) screens::log_out(app());
+    gui.drain();
   }
 }
 

@@ -107,7 +107,8 @@ class ScriptedEngine : public screens::WalletEngine {
   std::vector<Transfer> sent;
   int presses = 0;  // transfers asked for, sent or not
   std::vector<engine::TransferIntent> pressed;  // every intent a press submitted
-  std::vector<engine::TransferResult::Status> shown;  // outcomes the forms said they showed, in order
+  std::vector<engine::TransferResult::Status> shown;  // outcomes the forms said the user saw, in order
+  std::vector<engine::TransferResult::Status> unseen;  // outcomes the forms said were taken away unseen
   int records = 0;  // journal writes of what was shown (on workers)
 
   // Transfers wait while held (a test clicks while one is in flight).
@@ -189,6 +190,10 @@ class ScriptedEngine : public screens::WalletEngine {
   void outcome_shown(const engine::TransferResult& r) override {
     std::lock_guard g(mutex_);
     shown.push_back(r.status);
+  }
+  void outcome_unseen(const engine::TransferResult& r) override {
+    std::lock_guard g(mutex_);
+    unseen.push_back(r.status);
   }
   void record_shown() override {
     std::lock_guard g(mutex_);

@@ -48,7 +48,7 @@ MainWindowSend::MainWindowSend(const tk::Widget& parent, app::MainApplication& c
   recipient_.emplace(entry_2);
   tab_pair(*this, "button_7.png", {}, "button_8.png", [this] { open_MainWindowSend1(); });
   estimated_gas_text = MessageLine(form_text(*this, 540, 419, "", colour::kGreen));
-  flow_.emplace(*this, timings().estimate_delay_ms, engine_, *recipient_,
+  flow_.emplace(*this, timings().estimate_delay_ms, timings().seen_delay_ms, engine_, *recipient_,
                 TransferFlow::Form{entry_1, button_6, estimated_gas_text,
                                    [this] { return AssetRules{"", kEtherDecimals, true, eth_balance.wei, true}; },
                                    [this] { sent(); },

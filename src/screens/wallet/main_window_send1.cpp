@@ -111,7 +111,7 @@ MainWindowSend1::MainWindowSend1(const tk::Widget& parent, app::MainApplication&
   button_11 = balance_refresh_button(*this, [this] { refresh(); });
   button_disabled = false;
   estimated_gas_text = MessageLine(form_text(*this, 540, 419, "", colour::kGreen));
-  flow_.emplace(*this, timings().estimate_delay_ms, engine_, *recipient_,
+  flow_.emplace(*this, timings().estimate_delay_ms, timings().seen_delay_ms, engine_, *recipient_,
                 TransferFlow::Form{entry_1, button_7, estimated_gas_text, [this] { return asset(); },
                                    [this] { sent(); }, [this] { failed(); }});
   for (const tk::Entry& e : {entry_1, entry_2}) live_check(*this, e, [this] { check(); });

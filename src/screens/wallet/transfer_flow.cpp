@@ -3,10 +3,12 @@
 #include <exception>
 #include <iostream>
 
+#include "app/main_application.h"
 #include "engine/token_lists.h"
 #include "eth/units.h"
 #include "net/printable.h"
 #include "screens/recipes.h"
+#include "screens/screen.h"
 #include "screens/wallet/wallet_engine.h"
 #include "tk/background.h"
 
@@ -82,15 +84,17 @@ std::string earlier_not_sent_text(const engine::TransferIntent& earlier, const s
   return "Earlier " + not_sent_text(earlier, reason);
 }
 
-TransferFlow::TransferFlow(tk::Owner& owner, int estimate_delay_ms, std::shared_ptr<WalletEngine> engine,
-                           RecipientField& recipient, Form form)
-    : owner_(owner),
+TransferFlow::TransferFlow(Screen& screen, int estimate_delay_ms, int seen_delay_ms,
+                           std::shared_ptr<WalletEngine> engine, RecipientField& recipient, Form form)
+    : screen_(screen),
       estimate_delay_ms_(estimate_delay_ms),
+      seen_delay_ms_(seen_delay_ms),
       engine_(std::move(engine)),
       recipient_(recipient),
       form_(std::move(form)),
-      pause_(owner),
-      entry_(engine_->current_entry()) {}
+      pause_(screen),
+      entry_(engine_->current_entry()),
+      moment_(screen) {}
 
 bool TransferFlow::entry_ended() {
   if (phase_ != Phase::ended && engine_->current_entry() != entry_) {
@@ -212,7 +216,7 @@ void TransferFlow::estimate(const engine::TransferIntent& intent, Phase phase, c
   const QuoteClock::time_point started = now();
   std::shared_ptr<WalletEngine> engine = engine_;
   tk::in_background<Estimated>(
-      owner_,
+      screen_,
       [engine, intent] {
         Estimated e{engine->estimate_transfer(intent), engine::Price::none()};
         if (e.estimate.ok) e.price = engine->get_current_ether_price();
@@ -257,6 +261,7 @@ void TransferFlow::press() {
   if (entry_ended() || phase_ == Phase::sending || phase_ == Phase::renewing) return;
   check();
   if (phase_ != Phase::ready || !quote_ || !subject_ || quote_->intent != *subject_) return;
+  cut_short();
   const engine::TransferIntent intent = *subject_;
   if (now() - quote_->made_at > kQuoteLifetime) {
     const eth::uint256 fee_shown = quote_->estimate.fee_wei;
@@ -271,7 +276,7 @@ void TransferFlow::send(const engine::TransferIntent& intent, const engine::FeeE
   enter(Phase::sending, intent);
   std::shared_ptr<WalletEngine> engine = engine_;
   tk::in_background<engine::TransferResult>(
-      owner_, [engine, intent, quote] { return engine->transfer(intent, quote); },
+      screen_, [engine, intent, quote] { return engine->transfer(intent, quote); },
       [this](tk::Outcome<engine::TransferResult>& r) { answer(r); });
 }
 
@@ -280,12 +285,52 @@ void TransferFlow::tell(const std::string& text) {
   form_.message.show(text, colour::kError);
 }
 
-void TransferFlow::shown(const engine::TransferResult& result) {
+TransferFlow::Sight TransferFlow::sight() const {
+  const Screen* top = screen_.controller().on_top();
+  return {top, top == &screen_ ? form_.message.text() : std::string()};
+}
+
+void TransferFlow::watch(const engine::TransferResult& result, bool on_page) {
   if (!result.shown) return;
+  const Sight now = sight();
+  // Said on a form the user had left while the press was under way: nobody saw it.
+  if (!on_page && now.top != &screen_) {
+    engine_->outcome_unseen(result);
+    return;
+  }
+  if (seen_delay_ms_ <= 0) {
+    seen(result);
+    return;
+  }
+  in_view_ = InView{result, now};
+  // Idle first: whatever the user asked for meanwhile (a log-out, the window closed) is handled before, and the
+  // window has drawn what shows the outcome. Then the moment it must stay in view.
+  moment_.start_idle([this] { moment_.start(seen_delay_ms_, [this] { moment_over(); }); });
+}
+
+void TransferFlow::moment_over() {
+  if (!in_view_) return;
+  InView v = std::move(*in_view_);
+  in_view_.reset();
+  if (!entry_ended() && sight() == v.shown_as) {
+    seen(v.result);
+  } else {
+    engine_->outcome_unseen(v.result);
+  }
+}
+
+void TransferFlow::cut_short() {
+  if (!in_view_) return;
+  moment_.cancel();
+  engine_->outcome_unseen(in_view_->result);
+  in_view_.reset();
+}
+
+void TransferFlow::seen(const engine::TransferResult& result) {
   engine_->outcome_shown(result);
   std::shared_ptr<WalletEngine> engine = engine_;
   tk::in_background<bool>(
-      owner_,
+      screen_,
       [engine] {
         engine->record_shown();
         return true;
@@ -353,7 +398,7 @@ void TransferFlow::answer(tk::Outcome<engine::TransferResult>& r) {
       form_.failed();
       break;
   }
-  shown(result);
+  watch(result, result.status == Status::sent);
 }
 
 }  // namespace corvelle::screens

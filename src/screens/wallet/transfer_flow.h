@@ -15,8 +15,11 @@
 //   the form shows what the engine found: sent, an earlier transfer that went (or went in place of the one
 //   reported, or never went) or is on its way, one that may have been sent, a node behind itself or too slow to
 //   answer the press in time, a refusal with the node's reason (naming an earlier transfer whose bytes went
-//   again), or "Error!" when nothing is known; and tells the engine what it showed, so that an outcome nobody saw
-//   is told at the next press.
+//   again), or "Error!" when nothing is known; and tells the engine what the user saw, so that an outcome nobody
+//   saw is told at the next press.
+// - An outcome counts as seen only once what shows it (the sent page, or the form's message line) has stayed in
+//   view for a moment (Timings::seen_delay_ms) after it was drawn. A log-out or a closed window before then, a
+//   link or tab that leaves it, an edit of the form or another press leave it unseen, for the next press to tell.
 // - A form belongs to the wallet entry in which it was built: once that entry has ended (log-out) it starts no
 //   estimate, renewal or transfer, and a late answer changes nothing on screen.
 #include <chrono>
@@ -58,6 +61,8 @@ struct AssetRules {
   bool fee_reserve = false;
 };
 
+class Screen;
+
 class TransferFlow {
  public:
   struct Form {
@@ -68,7 +73,8 @@ class TransferFlow {
     std::function<void()> sent;    // the transfer is on its way: empty the form, show the sent page
     std::function<void()> failed;  // nothing is known of it: say so ("Error!")
   };
-  TransferFlow(tk::Owner& owner, int estimate_delay_ms, std::shared_ptr<WalletEngine> engine,
+  // `screen`: the form's own screen, which owns the flow's timers and work.
+  TransferFlow(Screen& screen, int estimate_delay_ms, int seen_delay_ms, std::shared_ptr<WalletEngine> engine,
                RecipientField& recipient, Form form);
 
   // Judges the form as its entries hold it now (no network): a held quote for exactly it enables Send,
@@ -116,16 +122,40 @@ class TransferFlow {
   void answer(tk::Outcome<engine::TransferResult>& r);
   // Shows an outcome that leaves the form as it is, until the form changes.
   void tell(const std::string& text);
-  // The user has seen `result`: the engine's journal learns it.
-  void shown(const engine::TransferResult& result);
 
-  tk::Owner& owner_;
+  // What the user sees of the form's outcomes: the screen on top and, while that is the form, its message line.
+  struct Sight {
+    const Screen* top = nullptr;
+    std::string message;
+    bool operator==(const Sight&) const = default;
+  };
+  Sight sight() const;
+  // `result` was just shown, on a page of its own (on_page) or on the form's message line: it counts as seen once
+  // the window has drawn it and it has stayed in view for a moment.
+  void watch(const engine::TransferResult& result, bool on_page);
+  // The moment is over: seen if the user still sees it as it was shown, else taken away unseen.
+  void moment_over();
+  // The user's next action came first (a press that goes ahead): what was in view was not seen.
+  void cut_short();
+  // The user has seen `result`: the engine's journal learns it.
+  void seen(const engine::TransferResult& result);
+
+  Screen& screen_;
   int estimate_delay_ms_;
+  int seen_delay_ms_;
   std::shared_ptr<WalletEngine> engine_;
   RecipientField& recipient_;
   Form form_;
   tk::Timer pause_;
   const std::uint64_t entry_;  // the wallet entry the form belongs to
+  // An outcome shown and not yet seen, with how it was in view then; its timer waits for the window to be idle
+  // (drawn), then for the moment it must stay in view. Both die with the form's screen (a log-out).
+  struct InView {
+    engine::TransferResult result;
+    Sight shown_as;
+  };
+  std::optional<InView> in_view_;
+  tk::Timer moment_;
 
   Phase phase_ = Phase::idle;
   std::optional<engine::TransferIntent> subject_;  // what the phase is about (waiting .. sending)

@@ -32,6 +32,7 @@ class EngineWallet : public WalletEngine {
   }
   void outcome_shown(const engine::TransferResult& result) override { e_.outcome_shown(result); }
   void record_shown() override { e_.record_shown(); }
+  void outcome_unseen(const engine::TransferResult& result) override { e_.outcome_unseen(result); }
   std::uint64_t current_entry() override { return e_.current_entry(); }
   void end_entry() override { e_.end_wallet_entry(); }
   engine::TokenBalance get_balance_erc20(const std::string& contract) override {

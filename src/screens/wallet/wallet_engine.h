@@ -47,10 +47,13 @@ class WalletEngine {
   virtual engine::Price get_current_ether_price() = 0;
   virtual engine::FeeEstimate estimate_transfer(const engine::TransferIntent& intent) = 0;
   virtual engine::TransferResult transfer(const engine::TransferIntent& intent, const engine::FeeEstimate& quote) = 0;
-  // A form showed the outcome of a press (engine::Engine::outcome_shown): on the event loop, never waits. Then
-  // record_shown, on a worker, writes it into the journal.
+  // A form showed the outcome of a press and the user has seen it (engine::Engine::outcome_shown): on the event
+  // loop, never waits. Then record_shown, on a worker, writes it into the journal.
   virtual void outcome_shown(const engine::TransferResult& result) = 0;
   virtual void record_shown() = 0;
+  // A form showed the outcome of a press and it was taken away before the user could see it
+  // (engine::Engine::outcome_unseen): the next press tells it. On the event loop, never waits.
+  virtual void outcome_unseen(const engine::TransferResult& result) = 0;
 
   // The open wallet entry (a form belongs to the one it was built in), and the log-out that ends it.
   virtual std::uint64_t current_entry() = 0;
